@@ -1,0 +1,448 @@
+// morvel: seven letter-case styles over NUL-terminated byte strings.
+//
+// Every converting export runs one frame: reject null, measure, allocate n + 1
+// bytes, write the converted copy, end it with NUL. A style is a function that
+// writes the converted copy of in[0, n) to out[0, n); it never reads past
+// in[n - 1] and never writes out[n].
+//
+// Each style has a plain form, a byte loop that states its rule. Where the
+// compiler targets SSE2 (x86-64) or NEON (AArch64) the exports use a vector
+// form instead, which produces the same bytes; building with MORVEL_NO_SIMD
+// makes the exports use the plain forms everywhere.
+
+#include "morvel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#if !defined(MORVEL_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#define MORVEL_SSE2 1
+#include <emmintrin.h>
+#elif !defined(MORVEL_NO_SIMD) && (defined(__aarch64__) || defined(_M_ARM64)) && \
+    (!defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+#define MORVEL_NEON 1
+#include <arm_neon.h>
+#endif
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+namespace {
+
+using std::size_t;
+using std::uint32_t;
+using std::uint64_t;
+using byte = unsigned char;
+
+// Lowering a capital adds 0x20, raising a small letter subtracts it.
+constexpr byte case_bit = 0x20;
+
+constexpr bool is_capital(byte c) { return static_cast<byte>(c - 'A') < 26; }
+constexpr bool is_small(byte c) { return static_cast<byte>(c - 'a') < 26; }
+constexpr byte lowered(byte c) { return is_capital(c) ? static_cast<byte>(c + case_bit) : c; }
+constexpr byte raised(byte c) { return is_small(c) ? static_cast<byte>(c - case_bit) : c; }
+
+// A sentence ends at '.', '!' or '?'; nothing else ends one.
+constexpr bool is_terminator(byte c) { return c == '.' || c == '!' || c == '?'; }
+
+// Capitalized words are separated by tab, LF, CR and space.
+constexpr bool is_word_separator(byte c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+// Title words are separated by tab, LF and space; CR belongs to a word.
+constexpr bool is_title_separator(byte c) { return c == '\t' || c == '\n' || c == ' '; }
+
+// The minor words that title case keeps in lower case after the first word.
+constexpr const char* small_words[] = {
+    "a",  "an", "the", "and", "but", "or", "nor", "for", "yet", "so", "in",
+    "on", "at", "to",  "by",  "of",  "up", "as",  "is",  "if",  "it", nullptr,
+};
+
+using style_fn = void (*)(const byte* in, byte* out, size_t n);
+
+// The conversion frame shared by the seven converting exports.
+template <style_fn style>
+char* convert(const char* text) noexcept {
+    if (text == nullptr) return nullptr;
+    const size_t n = std::strlen(text);
+    auto* out = static_cast<byte*>(std::malloc(n + 1));
+    if (out == nullptr) return nullptr;
+    style(reinterpret_cast<const byte*>(text), out, n);
+    out[n] = '\0';
+    return reinterpret_cast<char*>(out);
+}
+
+// ---------------------------------------------------------------------------
+// Plain forms
+// ---------------------------------------------------------------------------
+
+void lower_plain(const byte* in, byte* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = lowered(in[i]);
+}
+
+void upper_plain(const byte* in, byte* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = raised(in[i]);
+}
+
+// Each byte is examined once: a small letter is raised, else a capital lowered.
+void inverse_plain(const byte* in, byte* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const byte c = in[i];
+        out[i] = is_small(c) ? static_cast<byte>(c - case_bit) : lowered(c);
+    }
+}
+
+// Position counts every byte from 0 and never restarts. Even positions are
+// lowered, odd ones raised; nothing is lowered first.
+void alternating_plain(const byte* in, byte* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = (i % 2 == 0) ? lowered(in[i]) : raised(in[i]);
+}
+
+// The first small letter of the text and the first after each terminator is
+// raised; only raising a letter consumes the pending capital.
+void sentence_plain(const byte* in, byte* out, size_t n) {
+    lower_plain(in, out, n);
+    bool pending = true;
+    for (size_t i = 0; i < n; ++i) {
+        const byte c = out[i];
+        if (pending && is_small(c)) {
+            out[i] = static_cast<byte>(c - case_bit);
+            pending = false;
+        } else if (is_terminator(c)) {
+            pending = true;
+        }
+    }
+}
+
+// The first byte of every word is raised when it is a small letter; any other
+// byte of a word, including its first when that is no letter, ends the start.
+void capitalized_plain(const byte* in, byte* out, size_t n) {
+    lower_plain(in, out, n);
+    bool word_start = true;
+    for (size_t i = 0; i < n; ++i) {
+        const byte c = out[i];
+        if (is_word_separator(c)) {
+            word_start = true;
+        } else {
+            if (word_start && is_small(c)) out[i] = static_cast<byte>(c - case_bit);
+            word_start = false;
+        }
+    }
+}
+
+bool is_small_word(const byte* word, size_t length) {
+    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+        if (std::strlen(*entry) == length &&
+            std::strncmp(*entry, reinterpret_cast<const char*>(word), length) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Every word is raised like capitalized, except that a word after the first
+// that is wholly a minor word stays lower case. The first word is raised even
+// when it is a minor word, and it counts as the first even when its first
+// byte is no letter.
+void title_plain(const byte* in, byte* out, size_t n) {
+    lower_plain(in, out, n);
+    bool first_word = true;
+    size_t i = 0;
+    while (i < n) {
+        if (is_title_separator(out[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < n && !is_title_separator(out[j])) ++j;
+        if (first_word || !is_small_word(out + i, j - i)) out[i] = raised(out[i]);
+        first_word = false;
+        i = j;
+    }
+}
+
+#if defined(MORVEL_SSE2) || defined(MORVEL_NEON)
+
+// ---------------------------------------------------------------------------
+// Vector forms
+//
+// Texts are converted while they are copied, 16 bytes at a time, from the
+// input straight into the result. A text that is not a whole number of blocks
+// ends with one more block that overlaps the one before it, recomputed from
+// the input, so that no byte past the text is read and no byte loop runs.
+// Texts shorter than one block take the plain form.
+// ---------------------------------------------------------------------------
+
+constexpr size_t block = 16;
+
+inline unsigned ctz64(uint64_t x) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanForward64(&index, x);
+    return static_cast<unsigned>(index);
+#else
+    return static_cast<unsigned>(__builtin_ctzll(x));
+#endif
+}
+
+#if defined(MORVEL_SSE2)
+
+using vec = __m128i;
+
+inline vec load(const byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store(byte* p, vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline vec splat(byte c) { return _mm_set1_epi8(static_cast<char>(c)); }
+inline vec v_and(vec a, vec b) { return _mm_and_si128(a, b); }
+inline vec v_or(vec a, vec b) { return _mm_or_si128(a, b); }
+inline vec v_xor(vec a, vec b) { return _mm_xor_si128(a, b); }
+inline vec v_andnot(vec a, vec b) { return _mm_andnot_si128(b, a); }  // a & ~b
+inline vec eq(vec v, byte c) { return _mm_cmpeq_epi8(v, splat(c)); }
+
+// 0xFF in each lane whose byte lies in [first, first + count), count <= 128:
+// shift the range to the bottom of the signed bytes and compare once.
+inline vec in_range(vec v, byte first, byte count) {
+    const vec shifted = _mm_add_epi8(v, splat(static_cast<byte>(0x80 - first)));
+    return _mm_cmplt_epi8(shifted, splat(static_cast<byte>(0x80 + count)));
+}
+
+// One bit per lane, lane 0 in bit 0.
+inline uint32_t bits(vec mask) { return static_cast<uint32_t>(_mm_movemask_epi8(mask)); }
+
+// The block moved up by one lane, with `first` entering lane 0.
+inline vec shift_in(vec v, byte first) {
+    return _mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(first));
+}
+
+// 0x20 in the lanes at odd positions, counted from lane 0.
+inline vec odd_lanes() { return _mm_set1_epi16(0x2000); }
+
+#else  // MORVEL_NEON
+
+using vec = uint8x16_t;
+
+inline vec load(const byte* p) { return vld1q_u8(p); }
+inline void store(byte* p, vec v) { vst1q_u8(p, v); }
+inline vec splat(byte c) { return vdupq_n_u8(c); }
+inline vec v_and(vec a, vec b) { return vandq_u8(a, b); }
+inline vec v_or(vec a, vec b) { return vorrq_u8(a, b); }
+inline vec v_xor(vec a, vec b) { return veorq_u8(a, b); }
+inline vec v_andnot(vec a, vec b) { return vbicq_u8(a, b); }  // a & ~b
+inline vec eq(vec v, byte c) { return vceqq_u8(v, splat(c)); }
+
+inline vec in_range(vec v, byte first, byte count) {
+    return vcltq_u8(vsubq_u8(v, splat(first)), splat(count));
+}
+
+inline uint32_t bits(vec mask) {
+    static constexpr byte weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t weighted = vandq_u8(mask, vld1q_u8(weights));
+    const uint32_t low = vaddv_u8(vget_low_u8(weighted));
+    const uint32_t high = vaddv_u8(vget_high_u8(weighted));
+    return low | (high << 8);
+}
+
+inline vec shift_in(vec v, byte first) { return vextq_u8(vdupq_n_u8(first), v, 15); }
+
+inline vec odd_lanes() { return vreinterpretq_u8_u16(vdupq_n_u16(0x2000)); }
+
+#endif
+
+inline vec capitals(vec v) { return in_range(v, 'A', 26); }
+inline vec smalls(vec v) { return in_range(v, 'a', 26); }
+// Either case: setting the case bit folds capitals onto small letters.
+inline vec letters(vec v) { return in_range(v_or(v, splat(case_bit)), 'a', 26); }
+
+inline vec lower_v(vec v) { return v_or(v, v_and(capitals(v), splat(case_bit))); }
+inline vec upper_v(vec v) { return v_andnot(v, v_and(smalls(v), splat(case_bit))); }
+inline vec inverse_v(vec v) { return v_xor(v, v_and(letters(v), splat(case_bit))); }
+
+// odd holds 0x20 in the lanes at odd text positions. Flipping the case bit
+// there turns "raise" into "lower", and the letters stay letters.
+inline vec alternating_v(vec v, vec odd) { return v_xor(lower_v(v_xor(v, odd)), odd); }
+
+// The lanes of a block that start at an odd or even position.
+inline vec phase(size_t start) {
+    return (start % 2 == 0) ? odd_lanes() : v_xor(odd_lanes(), splat(case_bit));
+}
+
+// The styles whose bytes depend only on themselves (and their position).
+template <vec (*op)(vec, vec), style_fn plain>
+void per_byte_v(const byte* in, byte* out, size_t n) {
+    if (n < block) return plain(in, out, n);
+    const vec even_start = phase(0);
+    size_t i = 0;
+    for (; i + 4 * block <= n; i += 4 * block) {
+        const vec a = load(in + i), b = load(in + i + block);
+        const vec c = load(in + i + 2 * block), d = load(in + i + 3 * block);
+        store(out + i, op(a, even_start));
+        store(out + i + block, op(b, even_start));
+        store(out + i + 2 * block, op(c, even_start));
+        store(out + i + 3 * block, op(d, even_start));
+    }
+    for (; i + block <= n; i += block) store(out + i, op(load(in + i), even_start));
+    if (i < n) {
+        const size_t last = n - block;
+        store(out + last, op(load(in + last), phase(last)));
+    }
+}
+
+inline vec lower_op(vec v, vec) { return lower_v(v); }
+inline vec upper_op(vec v, vec) { return upper_v(v); }
+inline vec inverse_op(vec v, vec) { return inverse_v(v); }
+
+void lower_fast(const byte* in, byte* out, size_t n) { per_byte_v<lower_op, lower_plain>(in, out, n); }
+void upper_fast(const byte* in, byte* out, size_t n) { per_byte_v<upper_op, upper_plain>(in, out, n); }
+void inverse_fast(const byte* in, byte* out, size_t n) { per_byte_v<inverse_op, inverse_plain>(in, out, n); }
+void alternating_fast(const byte* in, byte* out, size_t n) {
+    per_byte_v<alternating_v, alternating_plain>(in, out, n);
+}
+
+// Capitalized: a letter is raised when the byte before it is a separator (or
+// it is the first byte). The byte before each lane comes from reloading the
+// block one byte earlier; the first block shifts a separator in instead.
+inline vec word_separators(vec v) {
+    return v_or(v_or(eq(v, '\t'), eq(v, '\n')), v_or(eq(v, '\r'), eq(v, ' ')));
+}
+
+inline vec capitalized_v(vec v, vec before) {
+    const vec bit = v_and(letters(v), splat(case_bit));
+    const vec start = v_and(word_separators(before), bit);
+    return v_xor(v_or(v, bit), start);  // lowered, then the starts raised
+}
+
+void capitalized_fast(const byte* in, byte* out, size_t n) {
+    if (n < block) return capitalized_plain(in, out, n);
+    const vec first = load(in);
+    store(out, capitalized_v(first, shift_in(first, ' ')));
+    size_t i = block;
+    for (; i + 4 * block <= n; i += 4 * block) {
+        const vec a = load(in + i), b = load(in + i + block);
+        const vec c = load(in + i + 2 * block), d = load(in + i + 3 * block);
+        store(out + i, capitalized_v(a, load(in + i - 1)));
+        store(out + i + block, capitalized_v(b, load(in + i + block - 1)));
+        store(out + i + 2 * block, capitalized_v(c, load(in + i + 2 * block - 1)));
+        store(out + i + 3 * block, capitalized_v(d, load(in + i + 3 * block - 1)));
+    }
+    for (; i + block <= n; i += block) store(out + i, capitalized_v(load(in + i), load(in + i - 1)));
+    if (i < n) {
+        const size_t last = n - block;
+        store(out + last, capitalized_v(load(in + last), load(in + last - 1)));
+    }
+}
+
+// Sentence and title case look at a run of bytes whole, so they work on
+// chunks of 64 bytes described by bit masks (bit k for byte k of the chunk).
+// A chunk is four blocks at the given offsets; the last chunk of a text of
+// 64 bytes or more overlaps the chunk before it, and a shorter text has its
+// blocks placed at min(16 k, n - 16), so the blocks always cover the chunk
+// without reading past the text. Results of one chunk that change single
+// bytes are applied only after the next chunk has been stored, because an
+// overlapping chunk stores its bytes again.
+struct chunk_span {
+    size_t base;        // index of bit 0
+    size_t offset[4];   // of each block, from base
+    unsigned skip;      // low bits already done by the chunk before
+    unsigned valid;     // bits of the chunk that lie in the text
+};
+
+inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
+
+// The chunk that follows `done` bytes, or none when the text is complete.
+inline bool next_chunk(size_t n, size_t done, chunk_span& span) {
+    if (done >= n) return false;
+    if (done + 64 <= n) {
+        span = {done, {0, 16, 32, 48}, 0, 64};
+    } else if (n >= 64) {
+        span = {n - 64, {0, 16, 32, 48}, static_cast<unsigned>(done - (n - 64)), 64};
+    } else {
+        const size_t last = n - block;
+        span = {0, {0, 16 < last ? 16 : last, 32 < last ? 32 : last, last}, 0, static_cast<unsigned>(n)};
+    }
+    return true;
+}
+
+// Flip the case bit of the bytes named by a mask.
+inline void flip_bits(byte* base, uint64_t mask) {
+    while (mask != 0) {
+        base[ctz64(mask)] ^= case_bit;
+        mask &= mask - 1;
+    }
+}
+
+inline vec terminators(vec v) { return v_or(v_or(eq(v, '.'), eq(v, '!')), eq(v, '?')); }
+
+// Sentence: with L the letters and T the terminators of a chunk, adding T to
+// the non-letters ~L sends a carry from each terminator across the
+// non-letters that follow it; it lands in the first letter after them, which
+// is the letter to raise. The carry into bit 0 is the pending capital, and the
+// carry out of bit 63 is the pending capital of the next chunk.
+void sentence_fast(const byte* in, byte* out, size_t n) {
+    if (n < block) return sentence_plain(in, out, n);
+    uint64_t pending = 1;
+    uint64_t raise = 0;
+    byte* raise_base = out;
+    chunk_span span;
+    for (size_t done = 0; next_chunk(n, done, span); done = span.base + span.valid) {
+        uint64_t letter_bits = 0, terminator_bits = 0;
+        for (int k = 0; k < 4; ++k) {
+            const size_t at = span.base + span.offset[k];
+            const vec v = load(in + at);
+            const vec letter = letters(v);
+            store(out + at, v_or(v, v_and(letter, splat(case_bit))));
+            letter_bits |= uint64_t{bits(letter)} << span.offset[k];
+            terminator_bits |= uint64_t{bits(terminators(v))} << span.offset[k];
+        }
+        flip_bits(raise_base, raise);
+        letter_bits >>= span.skip;
+        terminator_bits >>= span.skip;
+        const uint64_t others = ~letter_bits;
+        const uint64_t sum = others + terminator_bits;
+        const uint64_t carry_out = (sum < others) ? 1 : 0;
+        const uint64_t total = sum + pending;
+        pending = carry_out | ((total < sum) ? 1 : 0);
+        raise = total & letter_bits;
+        raise_base = out + span.base + span.skip;
+    }
+    flip_bits(raise_base, raise);
+}
+
+void title_fast(const byte* in, byte* out, size_t n) { title_plain(in, out, n); }
+
+#endif  // vector forms
+
+#if defined(MORVEL_SSE2) || defined(MORVEL_NEON)
+constexpr style_fn lower_style = lower_fast;
+constexpr style_fn upper_style = upper_fast;
+constexpr style_fn inverse_style = inverse_fast;
+constexpr style_fn alternating_style = alternating_fast;
+constexpr style_fn sentence_style = sentence_fast;
+constexpr style_fn capitalized_style = capitalized_fast;
+constexpr style_fn title_style = title_fast;
+#else
+constexpr style_fn lower_style = lower_plain;
+constexpr style_fn upper_style = upper_plain;
+constexpr style_fn inverse_style = inverse_plain;
+constexpr style_fn alternating_style = alternating_plain;
+constexpr style_fn sentence_style = sentence_plain;
+constexpr style_fn capitalized_style = capitalized_plain;
+constexpr style_fn title_style = title_plain;
+#endif
+
+constexpr char version_text[] = MORVEL_VERSION;
+
+}  // namespace
+
+extern "C" {
+
+MORVEL_API const char* morvel_version(void) { return version_text; }
+MORVEL_API char* morvel_lower(const char* text) { return convert<lower_style>(text); }
+MORVEL_API char* morvel_upper(const char* text) { return convert<upper_style>(text); }
+MORVEL_API char* morvel_inverse(const char* text) { return convert<inverse_style>(text); }
+MORVEL_API char* morvel_alternating(const char* text) { return convert<alternating_style>(text); }
+MORVEL_API char* morvel_sentence(const char* text) { return convert<sentence_style>(text); }
+MORVEL_API char* morvel_capitalized(const char* text) { return convert<capitalized_style>(text); }
+MORVEL_API char* morvel_title(const char* text) { return convert<title_style>(text); }
+MORVEL_API void morvel_free(char* result) { std::free(result); }
+
+}  // extern "C"
