@@ -407,7 +407,124 @@ void sentence_fast(const byte* in, byte* out, size_t n) {
     flip_bits(raise_base, raise);
 }
 
-void title_fast(const byte* in, byte* out, size_t n) { title_plain(in, out, n); }
+// Title case. The vector pass raises every letter that starts a word, as
+// capitalized does; then the minor words among them are lowered again. A minor
+// word has at most three bytes, so only a word start with a separator (or the
+// end of the text) within the next three bytes can be one. Such a word is
+// looked up by its bytes packed into an integer, with the case bit set (which
+// maps a letter of either case onto the small one and no other byte onto a
+// letter), in a perfect hash of the minor words.
+constexpr uint32_t packed_word(const char* word) {
+    uint32_t key = 0;
+    for (unsigned i = 0; word[i] != '\0'; ++i) key |= uint32_t{static_cast<byte>(word[i])} << (8 * i);
+    return key;
+}
+
+constexpr unsigned minor_slot(uint32_t key) { return static_cast<uint32_t>(key * 0xD8F33419u) >> 27; }
+
+struct minor_word_hash {
+    uint32_t key[32];
+};
+
+constexpr minor_word_hash make_minor_word_hash() {
+    minor_word_hash hash{};
+    for (const char* const* entry = small_words; *entry != nullptr; ++entry)
+        hash.key[minor_slot(packed_word(*entry))] = packed_word(*entry);
+    return hash;
+}
+
+constexpr minor_word_hash minor_words = make_minor_word_hash();
+
+constexpr bool minor_word_hash_is_perfect() {
+    unsigned filled = 0, listed = 0;
+    for (uint32_t key : minor_words.key) filled += key != 0;
+    for (const char* const* entry = small_words; *entry != nullptr; ++entry) listed += 1;
+    return filled == listed;
+}
+static_assert(minor_word_hash_is_perfect(), "two minor words share a slot");
+
+// Whether the word of `length` (1 to 3) bytes at `word` is a minor word in any
+// case; `available` bytes precede the text's NUL, which may be read too.
+inline bool is_minor_word(const byte* word, unsigned length, size_t available) {
+    uint32_t packed;
+    if (available >= 3) {
+        std::memcpy(&packed, word, 4);  // the 4th byte is at most the NUL
+    } else {
+        packed = word[0] | (available > 1 ? uint32_t{word[1]} << 8 : 0u);
+    }
+    const uint32_t key = (packed | 0x20202020u) & (0xFFFFFFFFu >> (32 - 8 * length));
+    return minor_words.key[minor_slot(key)] == key;
+}
+
+inline vec title_separators(vec v) { return v_or(v_or(eq(v, '\t'), eq(v, '\n')), eq(v, ' ')); }
+
+// What the minor-word pass needs of a chunk, bit p for byte at + p.
+struct title_chunk {
+    size_t at;
+    uint64_t starts;      // letters that start a word (raised by the vector pass)
+    uint64_t before;      // the byte before is a separator, or p is the text's start
+    uint64_t separators;  // the byte is a separator or lies past the text
+};
+
+// Lower the minor words of a chunk again; `next` holds the separators of the
+// bytes that follow it. The first word of the text keeps its capital.
+inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_chunk& c, uint64_t next,
+                              bool& first_word) {
+    const uint64_t end1 = (c.separators >> 1) | (next << 63);
+    const uint64_t end2 = (c.separators >> 2) | (next << 62);
+    const uint64_t end3 = (c.separators >> 3) | (next << 61);
+    uint64_t candidates = c.starts & (end1 | end2 | end3);
+    if (first_word) {
+        const uint64_t word_starts = c.before & ~c.separators;
+        if (word_starts != 0) {
+            candidates &= ~(word_starts & (~word_starts + 1));
+            first_word = false;
+        }
+    }
+    while (candidates != 0) {
+        const unsigned p = ctz64(candidates);
+        const unsigned length = ((end1 >> p) & 1) ? 1 : ((end2 >> p) & 1) ? 2 : 3;
+        const size_t at = c.at + p;
+        if (is_minor_word(in + at, length, n - at)) out[at] ^= case_bit;
+        candidates &= candidates - 1;
+    }
+}
+
+void title_fast(const byte* in, byte* out, size_t n) {
+    if (n < block) return title_plain(in, out, n);
+    bool first_word = true;
+    title_chunk previous{};
+    bool have_previous = false;
+    chunk_span span;
+    for (size_t done = 0; next_chunk(n, done, span); done = span.base + span.valid) {
+        uint64_t before = 0, starts = 0;
+        for (int k = 0; k < 4; ++k) {
+            const size_t at = span.base + span.offset[k];
+            const vec v = load(in + at);
+            const vec separator_before = title_separators(at == 0 ? shift_in(v, ' ') : load(in + at - 1));
+            const vec letter = letters(v);
+            const vec start = v_and(separator_before, letter);
+            store(out + at, v_xor(v_or(v, v_and(letter, splat(case_bit))), v_and(start, splat(case_bit))));
+            before |= uint64_t{bits(separator_before)} << span.offset[k];
+            starts |= uint64_t{bits(start)} << span.offset[k];
+        }
+        before >>= span.skip;
+        starts >>= span.skip;
+        const unsigned length = span.valid - span.skip;
+        uint64_t separators = before >> 1;  // the last byte's own is not known yet
+        if (done + length == n) {
+            separators |= ~low_bits(length);
+            if (is_title_separator(in[n - 1])) separators |= uint64_t{1} << (length - 1);
+        }
+        if (have_previous) {
+            previous.separators |= (before & 1) << 63;
+            lower_minor_words(in, out, n, previous, separators, first_word);
+        }
+        previous = {done, starts, before, separators};
+        have_previous = true;
+    }
+    lower_minor_words(in, out, n, previous, ~uint64_t{0}, first_word);
+}
 
 #endif  // vector forms
 
