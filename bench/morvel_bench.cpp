@@ -1,0 +1,340 @@
+// morvel_bench: every export of the library, called through its C interface,
+// beside the baselines that say what its speed means:
+//
+//   frame/N/O          strlen, malloc(n + 1), memcpy(n + 1), free: the work no
+//                      converting export can avoid, and so its physical limit
+//   morvel_STYLE/N/O   the export, and morvel_free of its result
+//   naive_STYLE/N/O    the frame plus a plain byte loop of the style's rule
+//   absl_lower/N/O     abseil's AsciiStrToLower / AsciiStrToUpper of the same
+//   absl_upper/N/O     text (a std::string result), when abseil is built in
+//
+// N is the length of the text in bytes and O the offset of its first byte from
+// a 64-byte boundary: glibc's memcpy runs at different speeds for different
+// relative alignments of source and destination, so every row is measured at
+// several offsets. scripts/bench-report.py turns the JSON output into the
+// ratios to the frame.
+
+#include "morvel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef MORVEL_BENCH_ABSL
+#include <absl/strings/ascii.h>
+#endif
+
+namespace {
+
+using std::size_t;
+
+const std::vector<int64_t> sizes = {16, 256, 4 << 10, 64 << 10, 1 << 20, 16 << 20};
+const std::vector<int64_t> offsets = {0, 1, 16, 35};
+
+// ---------------------------------------------------------------------------
+// The text: English-like prose in mixed case, with sentences, commas, minor
+// words, digits, some UTF-8 and line breaks, so that sentence, capitalized and
+// title case have real work to do. It is made by a fixed generator, so every
+// run and every machine measures the same bytes.
+// ---------------------------------------------------------------------------
+
+struct generator {
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    unsigned below(unsigned bound) {  // xorshift64*, good enough for prose
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<unsigned>(((state * 0x2545F4914F6CDD1Du) >> 32) % bound);
+    }
+};
+
+const char* const common_words[] = {
+    "time", "people", "way", "water", "words", "world", "house", "river", "letter", "morning",
+    "number", "little", "sound", "great", "place", "small", "light", "every", "between", "never",
+    "under", "story", "mountain", "question", "before", "should", "country", "answer", "school",
+    "together", "children", "important", "without", "paper", "often", "walk", "park", "garden",
+    "city", "north", "window", "reading", "quickly", "table", "music", "across", "second", "later",
+    "from", "into", "with", "over", "after", "their", "there", "which", "could", "would", "other",
+};
+
+// All 21 minor words, plus a few that are nearly minor words.
+const char* const minor_words[] = {
+    "a",  "an", "the", "and", "but", "or", "nor", "for", "yet", "so", "in", "on", "at",
+    "to", "by", "of", "up",  "as",  "is", "if", "it",  "the", "of", "and", "a", "to",
+    "in", "its", "ifs", "ups", "ands", "into",
+};
+
+const char* const utf8_words[] = {
+    "café", "naïve", "Zürich", "résumé", "über", "smörgåsbord", "façade", "São", "Ελλάδα", "—",
+};
+
+const char* const numbers[] = {"2024", "3.5", "42", "1st", "100%", "7"};
+
+void append_word(std::string& text, generator& g) {
+    const unsigned kind = g.below(100);
+    const char* word;
+    if (kind < 45) {
+        word = common_words[g.below(sizeof common_words / sizeof *common_words)];
+    } else if (kind < 90) {
+        word = minor_words[g.below(sizeof minor_words / sizeof *minor_words)];
+    } else if (kind < 96) {
+        text += utf8_words[g.below(sizeof utf8_words / sizeof *utf8_words)];
+        return;
+    } else {
+        text += numbers[g.below(sizeof numbers / sizeof *numbers)];
+        return;
+    }
+    // Most words lower case, some capitalized, a few in capitals or mixed.
+    const unsigned shape = g.below(100);
+    for (size_t k = 0; word[k] != '\0'; ++k) {
+        char c = word[k];
+        const bool raise = (shape >= 70 && shape < 90 && k == 0) || (shape >= 90 && shape < 97) ||
+                           (shape >= 97 && k % 2 == 1);
+        if (raise && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        text += c;
+    }
+}
+
+std::string make_text(size_t length) {
+    std::string text;
+    text.reserve(length + 256);
+    generator g;
+    while (text.size() < length) {
+        const unsigned words = 6 + g.below(14);
+        for (unsigned w = 0; w < words; ++w) {
+            append_word(text, g);
+            if (w + 1 == words) break;
+            if (g.below(100) < 8) text += ',';
+            text += ' ';
+        }
+        const unsigned end = g.below(100);
+        text += end < 80 ? '.' : end < 90 ? '?' : '!';
+        const unsigned gap = g.below(100);
+        text += gap < 75 ? " " : gap < 92 ? "\n" : gap < 97 ? "\n\n" : "\t";
+    }
+    text.resize(length);
+    return text;
+}
+
+// The text of n bytes starting `offset` bytes after a 64-byte boundary, ended
+// by NUL; made once per size and offset and kept for the whole run.
+const char* input(size_t n, size_t offset) {
+    static const std::string prose = make_text(static_cast<size_t>(sizes.back()));
+    static std::map<std::pair<size_t, size_t>, std::unique_ptr<char[]>> made;
+    auto& block = made[{n, offset}];
+    if (!block) {
+        block.reset(new char[n + offset + 1 + 64]);
+        const auto address = reinterpret_cast<std::uintptr_t>(block.get());
+        char* text = block.get() + ((64 - address % 64) % 64) + offset;
+        std::memcpy(text, prose.data(), n);
+        text[n] = '\0';
+        return text;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(block.get());
+    return block.get() + ((64 - address % 64) % 64) + offset;
+}
+
+// ---------------------------------------------------------------------------
+// The frame and the exports
+// ---------------------------------------------------------------------------
+
+void bench_frame(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const char* text = input(n, static_cast<size_t>(state.range(1)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text);
+        const size_t length = std::strlen(text);
+        char* copy = static_cast<char*>(std::malloc(length + 1));
+        std::memcpy(copy, text, length + 1);
+        benchmark::DoNotOptimize(copy);
+        benchmark::ClobberMemory();
+        std::free(copy);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+using export_fn = char* (*)(const char*);
+
+template <export_fn convert>
+void bench_export(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const char* text = input(n, static_cast<size_t>(state.range(1)));
+    for (auto _ : state) {
+        char* result = convert(text);
+        benchmark::DoNotOptimize(result);
+        morvel_free(result);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void bench_version(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(morvel_version());
+}
+
+// ---------------------------------------------------------------------------
+// Plain byte loops: each style's rule as a reader would first write it, run on
+// the frame's copy in place.
+// ---------------------------------------------------------------------------
+
+using byte = unsigned char;
+
+bool capital(byte c) { return c >= 'A' && c <= 'Z'; }
+bool small(byte c) { return c >= 'a' && c <= 'z'; }
+
+void naive_lower(byte* s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (capital(s[i])) s[i] += 0x20;
+}
+
+void naive_upper(byte* s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (small(s[i])) s[i] -= 0x20;
+}
+
+void naive_inverse(byte* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (small(s[i]))
+            s[i] -= 0x20;
+        else if (capital(s[i]))
+            s[i] += 0x20;
+    }
+}
+
+void naive_alternating(byte* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (i % 2 == 0 && capital(s[i])) s[i] += 0x20;
+        if (i % 2 == 1 && small(s[i])) s[i] -= 0x20;
+    }
+}
+
+void naive_sentence(byte* s, size_t n) {
+    naive_lower(s, n);
+    bool pending = true;
+    for (size_t i = 0; i < n; ++i) {
+        if (pending && small(s[i])) {
+            s[i] -= 0x20;
+            pending = false;
+        } else if (s[i] == '.' || s[i] == '!' || s[i] == '?') {
+            pending = true;
+        }
+    }
+}
+
+void naive_capitalized(byte* s, size_t n) {
+    naive_lower(s, n);
+    bool start = true;
+    for (size_t i = 0; i < n; ++i) {
+        if (s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == ' ') {
+            start = true;
+        } else {
+            if (start && small(s[i])) s[i] -= 0x20;
+            start = false;
+        }
+    }
+}
+
+const char* const naive_small_words[] = {
+    "a",  "an", "the", "and", "but", "or", "nor", "for", "yet", "so", "in",
+    "on", "at", "to",  "by",  "of",  "up", "as",  "is",  "if",  "it", nullptr,
+};
+
+bool title_separator(byte c) { return c == '\t' || c == '\n' || c == ' '; }
+
+void naive_title(byte* s, size_t n) {
+    naive_lower(s, n);
+    bool first = true;
+    size_t i = 0;
+    while (i < n) {
+        if (title_separator(s[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < n && !title_separator(s[j])) ++j;
+        bool minor = false;
+        for (const char* const* w = naive_small_words; !first && *w != nullptr && !minor; ++w)
+            minor = std::strlen(*w) == j - i && std::strncmp(*w, reinterpret_cast<char*>(s + i), j - i) == 0;
+        if (!minor && small(s[i])) s[i] -= 0x20;
+        first = false;
+        i = j;
+    }
+}
+
+using loop_fn = void (*)(byte*, size_t);
+
+template <loop_fn loop>
+void bench_naive(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const char* text = input(n, static_cast<size_t>(state.range(1)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text);
+        const size_t length = std::strlen(text);
+        auto* copy = static_cast<byte*>(std::malloc(length + 1));
+        std::memcpy(copy, text, length + 1);
+        loop(copy, length);
+        benchmark::DoNotOptimize(copy);
+        benchmark::ClobberMemory();
+        std::free(copy);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+#ifdef MORVEL_BENCH_ABSL
+template <bool lower>
+void bench_absl(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const char* text = input(n, static_cast<size_t>(state.range(1)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text);
+        std::string result = lower ? absl::AsciiStrToLower(text) : absl::AsciiStrToUpper(text);
+        benchmark::DoNotOptimize(result.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+#endif
+
+void sized(benchmark::internal::Benchmark* b) { b->ArgsProduct({sizes, offsets}); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    benchmark::RegisterBenchmark("frame", bench_frame)->Apply(sized);
+
+    benchmark::RegisterBenchmark("morvel_lower", bench_export<morvel_lower>)->Apply(sized);
+    benchmark::RegisterBenchmark("morvel_upper", bench_export<morvel_upper>)->Apply(sized);
+    benchmark::RegisterBenchmark("morvel_inverse", bench_export<morvel_inverse>)->Apply(sized);
+    benchmark::RegisterBenchmark("morvel_alternating", bench_export<morvel_alternating>)->Apply(sized);
+    benchmark::RegisterBenchmark("morvel_sentence", bench_export<morvel_sentence>)->Apply(sized);
+    benchmark::RegisterBenchmark("morvel_capitalized", bench_export<morvel_capitalized>)->Apply(sized);
+    benchmark::RegisterBenchmark("morvel_title", bench_export<morvel_title>)->Apply(sized);
+    benchmark::RegisterBenchmark("morvel_version", bench_version);
+
+    benchmark::RegisterBenchmark("naive_lower", bench_naive<naive_lower>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_upper", bench_naive<naive_upper>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_inverse", bench_naive<naive_inverse>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_alternating", bench_naive<naive_alternating>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_sentence", bench_naive<naive_sentence>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_capitalized", bench_naive<naive_capitalized>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_title", bench_naive<naive_title>)->Apply(sized);
+
+#ifdef MORVEL_BENCH_ABSL
+    benchmark::RegisterBenchmark("absl_lower", bench_absl<true>)->Apply(sized);
+    benchmark::RegisterBenchmark("absl_upper", bench_absl<false>)->Apply(sized);
+#endif
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
