@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Install morvel into a temporary prefix, move the prefix elsewhere, and use it
+# every way a host does: the installed morvel tool, C and C++ consumers through
+# find_package, a C consumer through pkg-config, a dlopen host, and the Python
+# module. No installed file may name the build machine's paths.
+#
+#   scripts/check-install.sh        (build directory: build/install-check)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+build_dir=$source_dir/build/install-check
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "check-install: $*" >&2; exit 1; }
+say() { echo "-- $*"; }
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cc=${CC:-cc}
+
+say "build and install into $work/stage"
+cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build_dir" -j4 >/dev/null
+cmake --install "$build_dir" --prefix "$work/stage" >/dev/null
+(cd "$work/stage" && find . -type f -o -type l | sort)
+
+say "no installed file names the source, build or install directory"
+for dir in "$source_dir" "$build_dir" "$work/stage"; do
+  if grep -rIl -F -- "$dir" "$work/stage"; then
+    fail "the files above name $dir"
+  fi
+done
+if command -v readelf >/dev/null; then
+  while IFS= read -r -d '' file; do
+    if readelf -d "$file" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -v -F '[$ORIGIN/../lib]'; then
+      fail "$file has a run path other than \$ORIGIN/../lib"
+    fi
+  done < <(find "$work/stage" -type f -perm -u+x -print0)
+fi
+
+# Somewhere else, at another depth: nothing may depend on where it was made.
+mkdir -p "$work/moved/to"
+mv "$work/stage" "$work/moved/to/prefix"
+prefix=$work/moved/to/prefix
+unset LD_LIBRARY_PATH DYLD_LIBRARY_PATH MORVEL_LIBRARY
+library=$(find "$prefix" -name 'tavrin-morvel.so' -o -name 'tavrin-morvel.dylib' | head -n 1)
+[ -n "$library" ] || fail "no library under $prefix"
+libdir=$(dirname "$library")
+say "moved to $prefix; library $library"
+
+say "the installed morvel tool"
+got=$("$prefix/bin/morvel" title "a WALK in the park")
+[ "$got" = "A Walk in the Park" ] || fail "morvel title gave '$got'"
+got=$(printf 'WHAT?yes!no' | "$prefix/bin/morvel" sentence)
+[ "$got" = "What?Yes!No" ] || fail "morvel sentence gave '$got'"
+"$prefix/bin/morvel" --version
+
+say "C and C++ consumers through find_package"
+cmake -S tests/install -B "$work/consumer" "${generator[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+"$work/consumer/consumer_c"
+"$work/consumer/consumer_cxx"
+# The version file refuses another major version.
+if cmake -S tests/install -B "$work/consumer-v2" -DCMAKE_PREFIX_PATH="$prefix" \
+     -DMORVEL_WANT_VERSION=2.0 >/dev/null 2>&1; then
+  fail "find_package(morvel 2.0) accepted version 1"
+fi
+
+say "C consumer through pkg-config"
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+[ "$(pkg-config --modversion morvel)" = 1.0.0 ] || fail "pkg-config --modversion morvel"
+pc_libdir=$(pkg-config --variable=libdir morvel)
+[ "$(cd "$pc_libdir" && pwd -P)" = "$(cd "$libdir" && pwd -P)" ] || fail "pkg-config libdir is $pc_libdir"
+# shellcheck disable=SC2046
+"$cc" -std=c89 -pedantic -Wall -Wextra -Werror tests/install/consumer.c -o "$work/pc_consumer" \
+  $(pkg-config --cflags --libs morvel) -Wl,-rpath,"$pc_libdir"
+"$work/pc_consumer"
+
+say "a host that loads the library at run time"
+"$cc" -std=c89 -pedantic -Wall -Wextra -Werror tests/install/dlopen.c -o "$work/dlopen_host" -ldl
+"$work/dlopen_host" "$library"
+
+say "the Python module with the installed library"
+if command -v python3 >/dev/null; then
+  (cd python && MORVEL_LIBRARY=$library python3 -B -m unittest -q test_morvel)
+  # Found by the module's own search, from a module placed in the prefix.
+  mkdir -p "$prefix/python"
+  cp python/morvel.py "$prefix/python/"
+  got=$(cd "$prefix/python" && python3 -B -c 'import morvel; print(morvel.library_path); print(morvel.title("a WALK in the park"))')
+  [ "$got" = "$library"$'\n'"A Walk in the Park" ] || fail "the module in the prefix gave: $got"
+else
+  say "no python3: skipped"
+fi
+
+echo "check-install: all passed"
