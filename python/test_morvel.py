@@ -352,8 +352,8 @@ class BoundaryTest(unittest.TestCase):
         want = {(s, t): REFERENCES[s](t.encode()).decode() for s in STYLES for t in texts}
         failures = []
 
-        def work(seed):
-            rng = random.Random(seed)
+        def work(number):
+            rng = random.Random(number)
             for _ in range(300):
                 style, text = rng.choice(STYLES), rng.choice(texts)
                 if convert(style, text) != want[(style, text)]:
