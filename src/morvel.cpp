@@ -443,16 +443,17 @@ constexpr bool minor_word_hash_is_perfect() {
 }
 static_assert(minor_word_hash_is_perfect(), "two minor words share a slot");
 
-// Whether the word of `length` (1 to 3) bytes at `word` is a minor word in any
-// case; `available` bytes precede the text's NUL, which may be read too.
-inline bool is_minor_word(const byte* word, unsigned length, size_t available) {
+// Whether the word at `word`, of 1 to 3 bytes, is a minor word in any case.
+// `drop` is 8 times the number of bytes of a 3-byte window that are not part
+// of the word. `available` bytes precede the text's NUL, which may be read too.
+inline bool is_minor_word(const byte* word, unsigned drop, size_t available) {
     uint32_t packed;
     if (available >= 3) {
         std::memcpy(&packed, word, 4);  // the 4th byte is at most the NUL
     } else {
         packed = word[0] | (available > 1 ? uint32_t{word[1]} << 8 : 0u);
     }
-    const uint32_t key = (packed | 0x20202020u) & (0xFFFFFFFFu >> (32 - 8 * length));
+    const uint32_t key = (packed | 0x20202020u) & (0x00FFFFFFu >> drop);
     return minor_words.key[minor_slot(key)] == key;
 }
 
@@ -470,10 +471,12 @@ struct title_chunk {
 // bytes that follow it. The first word of the text keeps its capital.
 inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_chunk& c, uint64_t next,
                               bool& first_word) {
-    const uint64_t end1 = (c.separators >> 1) | (next << 63);
-    const uint64_t end2 = (c.separators >> 2) | (next << 62);
-    const uint64_t end3 = (c.separators >> 3) | (next << 61);
-    uint64_t candidates = c.starts & (end1 | end2 | end3);
+    // Bit p of ends_k: the word starting at p could end after k bytes.
+    const uint64_t ends_1 = (c.separators >> 1) | (next << 63);
+    const uint64_t ends_2 = (c.separators >> 2) | (next << 62);
+    const uint64_t ends_3 = (c.separators >> 3) | (next << 61);
+    const uint64_t length_1 = ends_1, length_2 = ends_2 & ~ends_1;
+    uint64_t candidates = c.starts & (ends_1 | ends_2 | ends_3);
     if (first_word) {
         const uint64_t word_starts = c.before & ~c.separators;
         if (word_starts != 0) {
@@ -481,11 +484,13 @@ inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_c
             first_word = false;
         }
     }
+    // Minor words are common, so their outcome is not a branch.
+    const byte* word = in + c.at;
+    const size_t available = n - c.at;
     while (candidates != 0) {
         const unsigned p = ctz64(candidates);
-        const unsigned length = ((end1 >> p) & 1) ? 1 : ((end2 >> p) & 1) ? 2 : 3;
-        const size_t at = c.at + p;
-        if (is_minor_word(in + at, length, n - at)) out[at] ^= case_bit;
+        const unsigned drop = static_cast<unsigned>(((length_1 >> p) & 1) << 4 | ((length_2 >> p) & 1) << 3);
+        out[c.at + p] ^= static_cast<byte>(is_minor_word(word + p, drop, available - p) ? case_bit : 0);
         candidates &= candidates - 1;
     }
 }
