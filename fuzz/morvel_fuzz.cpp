@@ -1,0 +1,320 @@
+// Differential fuzz target for the seven converting exports of tavrin-morvel.
+//
+// Each input is cut at its first NUL, copied so that its NUL is the last byte
+// of a heap block (a sanitizer then sees any read past the text), and given to
+// every converting export. Each result is compared with a reference written
+// here from the rules of the style, and checked for the invariants every
+// style keeps: same length, input untouched, every byte either equal to the
+// input's or an ASCII letter moved by 0x20.
+//
+// Built with -fsanitize=fuzzer this is a libFuzzer target. Built without it,
+// main() replays the files named on the command line (directories are
+// walked), so the corpus is a regression test on any compiler and platform.
+
+#include "morvel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+bool capital(unsigned char c) { return c >= 0x41 && c <= 0x5A; }
+bool small(unsigned char c) { return c >= 0x61 && c <= 0x7A; }
+bool letter(unsigned char c) { return capital(c) || small(c); }
+unsigned char to_small(unsigned char c) { return capital(c) ? static_cast<unsigned char>(c + 0x20) : c; }
+unsigned char to_capital(unsigned char c) { return small(c) ? static_cast<unsigned char>(c - 0x20) : c; }
+
+// References: deliberately simple byte loops, one per style.
+
+bytes ref_lower(const bytes& s) {
+    bytes r(s);
+    for (auto& c : r) c = to_small(c);
+    return r;
+}
+
+bytes ref_upper(const bytes& s) {
+    bytes r(s);
+    for (auto& c : r) c = to_capital(c);
+    return r;
+}
+
+bytes ref_inverse(const bytes& s) {
+    bytes r(s);
+    for (auto& c : r) c = small(c) ? to_capital(c) : to_small(c);
+    return r;
+}
+
+bytes ref_alternating(const bytes& s) {
+    bytes r(s);
+    for (std::size_t p = 0; p < r.size(); ++p) r[p] = (p % 2 == 0) ? to_small(r[p]) : to_capital(r[p]);
+    return r;
+}
+
+bytes ref_sentence(const bytes& s) {
+    bytes r = ref_lower(s);
+    bool pending = true;
+    for (auto& c : r) {
+        if (pending && small(c)) {
+            c = to_capital(c);
+            pending = false;
+        } else if (c == '.' || c == '!' || c == '?') {
+            pending = true;
+        }
+    }
+    return r;
+}
+
+bytes ref_capitalized(const bytes& s) {
+    bytes r = ref_lower(s);
+    bool start = true;
+    for (auto& c : r) {
+        if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
+            start = true;
+        } else {
+            if (start) c = to_capital(c);
+            start = false;
+        }
+    }
+    return r;
+}
+
+bool title_separator(unsigned char c) { return c == '\t' || c == '\n' || c == ' '; }
+
+bool minor_word(const std::string& w) {
+    static const char* const minor[] = {"a",  "an", "the", "and", "but", "or", "nor",
+                                        "for", "yet", "so", "in", "on", "at", "to",
+                                        "by", "of", "up", "as", "is", "if", "it"};
+    for (const char* m : minor)
+        if (w == m) return true;
+    return false;
+}
+
+bytes ref_title(const bytes& s) {
+    bytes r = ref_lower(s);
+    bool first = true;
+    std::size_t i = 0;
+    while (i < r.size()) {
+        if (title_separator(r[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < r.size() && !title_separator(r[j])) ++j;
+        const std::string word(r.begin() + static_cast<std::ptrdiff_t>(i), r.begin() + static_cast<std::ptrdiff_t>(j));
+        if (first || !minor_word(word)) r[i] = to_capital(r[i]);
+        first = false;
+        i = j;
+    }
+    return r;
+}
+
+struct style {
+    const char* name;
+    char* (*call)(const char*);
+    bytes (*reference)(const bytes&);
+};
+
+const style styles[] = {
+    {"lower", morvel_lower, ref_lower},
+    {"upper", morvel_upper, ref_upper},
+    {"inverse", morvel_inverse, ref_inverse},
+    {"alternating", morvel_alternating, ref_alternating},
+    {"sentence", morvel_sentence, ref_sentence},
+    {"capitalized", morvel_capitalized, ref_capitalized},
+    {"title", morvel_title, ref_title},
+};
+
+// memcmp for ranges that may be empty (and then have null pointers).
+bool same(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+
+void dump(const char* label, const unsigned char* p, std::size_t n) {
+    std::fprintf(stderr, "  %-9s", label);
+    for (std::size_t i = 0; i < n; ++i) std::fprintf(stderr, " %02x", p[i]);
+    std::fprintf(stderr, "\n");
+}
+
+[[noreturn]] void fail(const style& s, const char* what, const bytes& text, const unsigned char* got,
+                       std::size_t got_n, const bytes& want) {
+    std::fprintf(stderr, "morvel_%s: %s (length %zu)\n", s.name, what, text.size());
+    dump("input", text.data(), text.size());
+    if (got != nullptr) {
+        std::size_t i = 0;
+        while (i < got_n && i < want.size() && got[i] == want[i]) ++i;
+        std::fprintf(stderr, "  first difference at byte %zu\n", i);
+        dump("result", got, got_n);
+    }
+    dump("expected", want.data(), want.size());
+    std::abort();
+}
+
+// Calls one export on the text held at the end of `block` and checks it.
+void check(const style& s, const bytes& text, const char* input, const unsigned char* input_end_block,
+           const bytes& block_before, std::size_t block_size) {
+    const bytes want = s.reference(text);
+    char* result = s.call(input);
+    if (result == nullptr) fail(s, "null result for a non-null text", text, nullptr, 0, want);
+    const auto* got = reinterpret_cast<const unsigned char*>(result);
+    const std::size_t n = text.size();
+    if (!same(input_end_block, block_before.data(), block_size))
+        fail(s, "the input was written", text, got, n, want);
+    if (got[n] != 0 || std::strlen(result) != n)
+        fail(s, "length changed", text, got, std::strlen(result), want);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char a = text[i], b = got[i];
+        if (b != a && !(letter(a) && (a ^ b) == 0x20))
+            fail(s, "a byte changed other than an ASCII letter by 0x20", text, got, n, want);
+    }
+    if (!same(got, want.data(), n)) fail(s, "differs from the reference", text, got, n, want);
+    morvel_free(result);
+}
+
+void run_one(const std::uint8_t* data, std::size_t size) {
+    // The text ends at the first NUL of the input, as a C string would.
+    const auto* nul = size != 0 ? static_cast<const std::uint8_t*>(std::memchr(data, 0, size)) : nullptr;
+    const std::size_t n = nul != nullptr ? static_cast<std::size_t>(nul - data) : size;
+    const bytes text(data, data + n);
+
+    // A few bytes of slack before the text move its start off the
+    // allocator's alignment; its NUL is always the last byte of the block.
+    const std::size_t slack = size > 0 ? data[size - 1] % 16u : 0;
+    const std::size_t block_size = slack + n + 1;
+    auto* block = static_cast<unsigned char*>(std::malloc(block_size));
+    if (block == nullptr) return;
+    std::memset(block, 0xA5, slack);
+    if (n != 0) std::memcpy(block + slack, text.data(), n);
+    block[slack + n] = 0;
+    const bytes before(block, block + block_size);
+    const char* input = reinterpret_cast<const char*>(block + slack);
+
+    for (const style& s : styles) check(s, text, input, block, before, block_size);
+    std::free(block);
+
+    // Bytes after the first NUL must not change any result.
+    if (nul != nullptr && n + 1 < size) {
+        auto* longer = static_cast<char*>(std::malloc(size));
+        if (longer == nullptr) return;
+        std::memcpy(longer, data, size);
+        for (const style& s : styles) {
+            char* a = s.call(longer);
+            const bytes want = s.reference(text);
+            if (a == nullptr || !same(a, want.data(), n) || a[n] != 0)
+                fail(s, "bytes after the first NUL changed the result", text,
+                     reinterpret_cast<const unsigned char*>(a), a ? std::strlen(a) : 0, want);
+            morvel_free(a);
+        }
+        std::free(longer);
+    }
+
+    if (std::strcmp(morvel_version(), MORVEL_VERSION) != 0) {
+        std::fprintf(stderr, "morvel_version: \"%s\"\n", morvel_version());
+        std::abort();
+    }
+    for (const style& s : styles)
+        if (s.call(nullptr) != nullptr) {
+            std::fprintf(stderr, "morvel_%s: non-null result for a null argument\n", s.name);
+            std::abort();
+        }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    run_one(data, size);
+    return 0;
+}
+
+#ifndef MORVEL_FUZZ_LIBFUZZER
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+int replay_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
+        return 1;
+    }
+    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    return 0;
+}
+
+// Texts built from the pieces the styles care about (letters of both cases,
+// separators, terminators, minor words, bytes from 0x80 up) at lengths around
+// the vector block sizes, for platforms where libFuzzer is not at hand.
+int random_run(unsigned long count, unsigned long long state) {
+    auto next = [&state]() {  // xorshift64*
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<std::uint32_t>((state * 2685821657736338717ULL) >> 32);
+    };
+    static const char* const pieces[] = {"a", "an", "the", "of", "it", "THE", "Of", "and,", "x", "Ab",
+                                         "zZ", "@", "[", "`", "{", ".", "!", "?", "...", " ", "  ",
+                                         "\t", "\n", "\r", "\r\n", "\v", "\f", "\xc3\xa9", "\x80",
+                                         "\xff", "1", "-", "'", "(", "walk", "PARK", "nor"};
+    const std::size_t piece_count = sizeof pieces / sizeof pieces[0];
+    std::vector<std::uint8_t> text;
+    for (unsigned long k = 0; k < count; ++k) {
+        const std::size_t length = (k % 4 == 0) ? next() % 1100 : next() % 200;
+        text.clear();
+        while (text.size() < length) {
+            if (next() % 4 == 0) {
+                text.push_back(static_cast<std::uint8_t>(1 + next() % 255));
+            } else {
+                const char* p = pieces[next() % piece_count];
+                text.insert(text.end(), p, p + std::strlen(p));
+            }
+        }
+        text.resize(length);
+        text.push_back(static_cast<std::uint8_t>(next()));  // the alignment slack
+        LLVMFuzzerTestOneInput(text.data(), text.size());
+    }
+    std::printf("checked %lu generated texts\n", count);
+    return 0;
+}
+
+}  // namespace
+
+// Replays each file named, and every regular file under each directory named;
+// with --random COUNT [STATE], checks COUNT generated texts instead.
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc >= 3 && std::strcmp(argv[1], "--random") == 0)
+        return random_run(std::strtoul(argv[2], nullptr, 10),
+                          argc >= 4 ? std::strtoull(argv[3], nullptr, 0) : 0x9E3779B97F4A7C15ULL);
+    int failures = 0;
+    std::size_t files = 0;
+    for (int a = 1; a < argc; ++a) {
+        const fs::path arg(argv[a]);
+        std::error_code ec;
+        if (fs::is_directory(arg, ec)) {
+            for (const auto& entry : fs::recursive_directory_iterator(arg)) {
+                if (!entry.is_regular_file()) continue;
+                failures += replay_file(entry.path());
+                ++files;
+            }
+        } else {
+            failures += replay_file(arg);
+            ++files;
+        }
+    }
+    if (files == 0) {
+        std::fprintf(stderr, "usage: %s FILE_OR_DIRECTORY... | --random COUNT [STATE]\n", argv[0]);
+        return 2;
+    }
+    std::printf("replayed %zu inputs\n", files);
+    return failures == 0 ? 0 : 1;
+}
+
+#endif
