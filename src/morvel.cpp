@@ -348,18 +348,14 @@ struct chunk_span {
 
 inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
 
-// The chunk that follows `done` bytes, or none when the text is complete.
-inline bool next_chunk(size_t n, size_t done, chunk_span& span) {
-    if (done >= n) return false;
-    if (done + 64 <= n) {
-        span = {done, {0, 16, 32, 48}, 0, 64};
-    } else if (n >= 64) {
-        span = {n - 64, {0, 16, 32, 48}, static_cast<unsigned>(done - (n - 64)), 64};
-    } else {
-        const size_t last = n - block;
-        span = {0, {0, 16 < last ? 16 : last, 32 < last ? 32 : last, last}, 0, static_cast<unsigned>(n)};
-    }
-    return true;
+// A whole chunk of 64 bytes at `done`.
+inline chunk_span full_chunk(size_t done) { return {done, {0, 16, 32, 48}, 0, 64}; }
+
+// The last chunk, for the n - done < 64 bytes that follow `done` (n >= 16).
+inline chunk_span last_chunk(size_t n, size_t done) {
+    if (n >= 64) return {n - 64, {0, 16, 32, 48}, static_cast<unsigned>(done - (n - 64)), 64};
+    const size_t last = n - block;
+    return {0, {0, 16 < last ? 16 : last, 32 < last ? 32 : last, last}, 0, static_cast<unsigned>(n)};
 }
 
 // Flip the case bit of the bytes named by a mask.
@@ -382,8 +378,7 @@ void sentence_fast(const byte* in, byte* out, size_t n) {
     uint64_t pending = 1;
     uint64_t raise = 0;
     byte* raise_base = out;
-    chunk_span span;
-    for (size_t done = 0; next_chunk(n, done, span); done = span.base + span.valid) {
+    const auto convert_chunk = [&](const chunk_span& span) {
         uint64_t letter_bits = 0, terminator_bits = 0;
         for (int k = 0; k < 4; ++k) {
             const size_t at = span.base + span.offset[k];
@@ -403,7 +398,10 @@ void sentence_fast(const byte* in, byte* out, size_t n) {
         pending = carry_out | ((total < sum) ? 1 : 0);
         raise = total & letter_bits;
         raise_base = out + span.base + span.skip;
-    }
+    };
+    size_t done = 0;
+    for (; done + 64 <= n; done += 64) convert_chunk(full_chunk(done));
+    if (done < n) convert_chunk(last_chunk(n, done));
     flip_bits(raise_base, raise);
 }
 
@@ -500,8 +498,7 @@ void title_fast(const byte* in, byte* out, size_t n) {
     bool first_word = true;
     title_chunk previous{};
     bool have_previous = false;
-    chunk_span span;
-    for (size_t done = 0; next_chunk(n, done, span); done = span.base + span.valid) {
+    const auto convert_chunk = [&](const chunk_span& span, size_t done) {
         uint64_t before = 0, starts = 0;
         for (int k = 0; k < 4; ++k) {
             const size_t at = span.base + span.offset[k];
@@ -527,7 +524,10 @@ void title_fast(const byte* in, byte* out, size_t n) {
         }
         previous = {done, starts, before, separators};
         have_previous = true;
-    }
+    };
+    size_t done = 0;
+    for (; done + 64 <= n; done += 64) convert_chunk(full_chunk(done), done);
+    if (done < n) convert_chunk(last_chunk(n, done), done);
     lower_minor_words(in, out, n, previous, ~uint64_t{0}, first_word);
 }
 
