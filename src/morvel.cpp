@@ -234,6 +234,7 @@ inline vec in_range(vec v, byte first, byte count) {
     return vcltq_u8(vsubq_u8(v, splat(first)), splat(count));
 }
 
+
 inline uint32_t bits(vec mask) {
     static constexpr byte weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
     const uint8x16_t weighted = vandq_u8(mask, vld1q_u8(weights));
@@ -248,14 +249,15 @@ inline vec odd_lanes() { return vreinterpretq_u8_u16(vdupq_n_u16(0x2000)); }
 
 #endif
 
-inline vec capitals(vec v) { return in_range(v, 'A', 26); }
-inline vec smalls(vec v) { return in_range(v, 'a', 26); }
 // Either case: setting the case bit folds capitals onto small letters.
 inline vec letters(vec v) { return in_range(v_or(v, splat(case_bit)), 'a', 26); }
+// The case bit in each lane whose byte lies in [first, first + count).
+inline vec case_bit_in_range(vec v, byte first, byte count) { return v_and(in_range(v, first, count), splat(case_bit)); }
+inline vec letter_case_bit(vec v) { return case_bit_in_range(v_or(v, splat(case_bit)), 'a', 26); }
 
-inline vec lower_v(vec v) { return v_or(v, v_and(capitals(v), splat(case_bit))); }
-inline vec upper_v(vec v) { return v_andnot(v, v_and(smalls(v), splat(case_bit))); }
-inline vec inverse_v(vec v) { return v_xor(v, v_and(letters(v), splat(case_bit))); }
+inline vec lower_v(vec v) { return v_or(v, case_bit_in_range(v, 'A', 26)); }
+inline vec upper_v(vec v) { return v_xor(v, case_bit_in_range(v, 'a', 26)); }
+inline vec inverse_v(vec v) { return v_xor(v, letter_case_bit(v)); }
 
 // odd holds 0x20 in the lanes at odd text positions. Flipping the case bit
 // there turns "raise" into "lower", and the letters stay letters.
@@ -302,11 +304,11 @@ void alternating_fast(const byte* in, byte* out, size_t n) {
 // it is the first byte). The byte before each lane comes from reloading the
 // block one byte earlier; the first block shifts a separator in instead.
 inline vec word_separators(vec v) {
-    return v_or(v_or(eq(v, '\t'), eq(v, '\n')), v_or(eq(v, '\r'), eq(v, ' ')));
+    return v_or(v_or(in_range(v, '\t', 2), eq(v, '\r')), eq(v, ' '));  // tab and LF are adjacent
 }
 
 inline vec capitalized_v(vec v, vec before) {
-    const vec bit = v_and(letters(v), splat(case_bit));
+    const vec bit = letter_case_bit(v);
     const vec start = v_and(word_separators(before), bit);
     return v_xor(v_or(v, bit), start);  // lowered, then the starts raised
 }
@@ -455,7 +457,7 @@ inline bool is_minor_word(const byte* word, unsigned drop, size_t available) {
     return minor_words.key[minor_slot(key)] == key;
 }
 
-inline vec title_separators(vec v) { return v_or(v_or(eq(v, '\t'), eq(v, '\n')), eq(v, ' ')); }
+inline vec title_separators(vec v) { return v_or(in_range(v, '\t', 2), eq(v, ' ')); }
 
 // What the minor-word pass needs of a chunk, bit p for byte at + p.
 struct title_chunk {
