@@ -1,0 +1,144 @@
+// Reads stop at the NUL and start at the text: texts placed against pages that
+// cannot be read, so that any read outside the text ends the program. And a
+// text of more than 64 MiB, converted by every export.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library.h"
+#include "texts.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Three pages: an inaccessible one, a read-only one that holds the text, and
+// another inaccessible one.
+class guarded_page {
+public:
+    guarded_page() {
+#if defined(_WIN32)
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        size_ = info.dwPageSize;
+        base_ = static_cast<char*>(VirtualAlloc(nullptr, 3 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        if (base_ == nullptr) std::abort();
+        DWORD old;
+        VirtualProtect(base_, size_, PAGE_NOACCESS, &old);
+        VirtualProtect(base_ + 2 * size_, size_, PAGE_NOACCESS, &old);
+#else
+        size_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void* p = mmap(nullptr, 3 * size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) std::abort();
+        base_ = static_cast<char*>(p);
+#endif
+    }
+    ~guarded_page() {
+#if defined(_WIN32)
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, 3 * size_);
+#endif
+    }
+    guarded_page(const guarded_page&) = delete;
+    guarded_page& operator=(const guarded_page&) = delete;
+
+    std::size_t size() const { return size_; }
+
+    // Writes `image` at `offset` in the middle page, filling the rest of the
+    // page with letters, and makes the page read-only.
+    const char* place(const std::string& image, std::size_t offset) {
+        protect(true);
+        std::memset(page(), 'A', size_);
+        std::memcpy(page() + offset, image.data(), image.size());
+        protect(false);
+        return page() + offset;
+    }
+
+private:
+    char* page() const { return base_ + size_; }
+    void protect(bool writable) {
+#if defined(_WIN32)
+        DWORD old;
+        VirtualProtect(page(), size_, writable ? PAGE_READWRITE : PAGE_READONLY, &old);
+#else
+        mprotect(page(), size_, writable ? PROT_READ | PROT_WRITE : PROT_READ);
+#endif
+    }
+
+    char* base_;
+    std::size_t size_;
+};
+
+// Every length up to 320, every export: the text once with its NUL as the
+// last readable byte, once starting at the first readable byte.
+TEST(Bounds, ReadsStayBetweenTheTextAndItsNul) {
+    guarded_page guard;
+    texts::rng r(texts::start_value + 3);
+    for (std::size_t n = 0; n <= 320; ++n) {
+        const std::string text = texts::any(r, n);
+        const std::string image = text + '\0';
+        for (const std::size_t offset : {guard.size() - image.size(), std::size_t{0}}) {
+            const char* input = guard.place(image, offset);
+            for (const style& s : styles) {
+                char* result = s.fn()(input);
+                ASSERT_NE(result, nullptr);
+                ASSERT_EQ(std::string(result), s.reference(text)) << s.name << ", " << n << " bytes";
+                api().free(result);
+            }
+        }
+    }
+}
+
+// More than 64 MiB: a block of text repeated, whose conversion is known from
+// the reference on two copies (every copy after the first converts alike, as
+// the block is of even length and ends with a terminator and a separator).
+// MORVEL_SKIP_HUGE=1 skips it on slow emulators and memory checkers.
+TEST(Bounds, TextsOfMoreThan64MiB) {
+    const char* skip = std::getenv("MORVEL_SKIP_HUGE");
+    if (skip != nullptr && *skip != '\0' && std::strcmp(skip, "0") != 0) GTEST_SKIP() << "MORVEL_SKIP_HUGE is set";
+
+    std::string unit = "the QUICK brown fox. jumps over\tthe lazy DOG? a\r\ncaf\xc3\xa9 and of 3rd e.g. x";
+    unit += ". ";
+    if (unit.size() % 2 != 0) unit += ' ';
+    const std::size_t copies = (std::size_t{64} << 20) / unit.size() + 3;
+    const std::string tail = "and THE end";
+    const std::size_t n = copies * unit.size() + tail.size();
+
+    std::string big;
+    big.reserve(n + 1);
+    for (std::size_t k = 0; k < copies; ++k) big += unit;
+    big += tail;
+    ASSERT_GT(big.size(), std::size_t{64} << 20);
+
+    for (const style& s : styles) {
+        SCOPED_TRACE(s.name);
+        const std::string two = s.reference(unit + unit);
+        const std::string head = two.substr(0, unit.size());
+        const std::string body = two.substr(unit.size());
+        const std::string last = s.reference(unit + unit + tail).substr(2 * unit.size());
+        ASSERT_EQ(s.reference(unit + unit + unit), head + body + body);
+
+        char* result = s.fn()(big.c_str());
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(std::strlen(result), n);
+        EXPECT_EQ(std::memcmp(result, head.data(), head.size()), 0);
+        std::size_t wrong_copies = 0;
+        for (std::size_t k = 1; k < copies; ++k)
+            if (std::memcmp(result + k * unit.size(), body.data(), body.size()) != 0) ++wrong_copies;
+        EXPECT_EQ(wrong_copies, 0u);
+        EXPECT_EQ(std::memcmp(result + copies * unit.size(), last.data(), last.size()), 0);
+        api().free(result);
+    }
+}
+
+}  // namespace
