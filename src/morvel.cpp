@@ -443,18 +443,25 @@ constexpr bool minor_word_hash_is_perfect() {
 }
 static_assert(minor_word_hash_is_perfect(), "two minor words share a slot");
 
-// Whether the word at `word`, of 1 to 3 bytes, is a minor word in any case.
-// `drop` is 8 times the number of bytes of a 3-byte window that are not part
-// of the word. `available` bytes precede the text's NUL, which may be read too.
-inline bool is_minor_word(const byte* word, unsigned drop, size_t available) {
-    uint32_t packed;
-    if (available >= 3) {
-        std::memcpy(&packed, word, 4);  // the 4th byte is at most the NUL
-    } else {
-        packed = word[0] | (available > 1 ? uint32_t{word[1]} << 8 : 0u);
-    }
-    const uint32_t key = (packed | 0x20202020u) & (0x00FFFFFFu >> drop);
+// Whether `packed`, the bytes of a word and what follows it, holds a minor
+// word in any case; `keep` selects the word's bytes.
+inline bool is_minor_word(uint32_t packed, uint32_t keep) {
+    const uint32_t key = (packed | 0x20202020u) & keep;
     return minor_words.key[minor_slot(key)] == key;
+}
+
+// Lower again each word of a given length that starts at a bit of
+// `candidates` and is a minor word. Each may read 4 bytes. Minor words are
+// common, so their outcome is not a branch.
+template <uint32_t keep>
+inline void lower_minor_words_of(const byte* in, byte* out, uint64_t candidates) {
+    while (candidates != 0) {
+        const unsigned p = ctz64(candidates);
+        uint32_t packed;
+        std::memcpy(&packed, in + p, 4);
+        out[p] ^= static_cast<byte>(is_minor_word(packed, keep) ? case_bit : 0);
+        candidates &= candidates - 1;
+    }
 }
 
 inline vec title_separators(vec v) { return v_or(in_range(v, '\t', 2), eq(v, ' ')); }
@@ -475,7 +482,6 @@ inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_c
     const uint64_t ends_1 = (c.separators >> 1) | (next << 63);
     const uint64_t ends_2 = (c.separators >> 2) | (next << 62);
     const uint64_t ends_3 = (c.separators >> 3) | (next << 61);
-    const uint64_t length_1 = ends_1, length_2 = ends_2 & ~ends_1;
     uint64_t candidates = c.starts & (ends_1 | ends_2 | ends_3);
     if (first_word) {
         const uint64_t word_starts = c.before & ~c.separators;
@@ -484,14 +490,19 @@ inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_c
             first_word = false;
         }
     }
-    // Minor words are common, so their outcome is not a branch.
-    const byte* word = in + c.at;
-    const size_t available = n - c.at;
-    while (candidates != 0) {
-        const unsigned p = ctz64(candidates);
-        const unsigned drop = static_cast<unsigned>(((length_1 >> p) & 1) << 4 | ((length_2 >> p) & 1) << 3);
-        out[c.at + p] ^= static_cast<byte>(is_minor_word(word + p, drop, available - p) ? case_bit : 0);
-        candidates &= candidates - 1;
+    // Words that start within 3 bytes of the NUL must not read 4 bytes.
+    const size_t left = n - c.at;
+    const uint64_t near_end = left >= 64 + 2 ? 0 : left <= 2 ? ~uint64_t{0} : ~low_bits(static_cast<unsigned>(left - 2));
+    const uint64_t length_1 = candidates & ends_1, length_2 = candidates & ends_2 & ~ends_1;
+    const uint64_t length_3 = candidates & ~(ends_1 | ends_2);
+    lower_minor_words_of<0xFFu>(in + c.at, out + c.at, length_1 & ~near_end);
+    lower_minor_words_of<0xFFFFu>(in + c.at, out + c.at, length_2 & ~near_end);
+    lower_minor_words_of<0xFFFFFFu>(in + c.at, out + c.at, length_3 & ~near_end);
+    for (uint64_t last = candidates & near_end; last != 0; last &= last - 1) {
+        const size_t at = c.at + ctz64(last);  // a word of 1 or 2 bytes
+        const bool two = at + 1 < n && !is_title_separator(in[at + 1]);
+        const uint32_t packed = in[at] | (two ? uint32_t{in[at + 1]} << 8 : 0u);
+        out[at] ^= static_cast<byte>(is_minor_word(packed, two ? 0xFFFFu : 0xFFu) ? case_bit : 0);
     }
 }
 
