@@ -336,14 +336,15 @@ void capitalized_fast(const byte* in, byte* out, size_t n) {
 // Sentence and title case look at a run of bytes whole, so they work on
 // chunks of 64 bytes described by bit masks (bit k for byte k of the chunk).
 // A chunk is four blocks at the given offsets; the last chunk of a text of
-// 64 bytes or more overlaps the chunk before it, and a shorter text has its
-// blocks placed at min(16 k, n - 16), so the blocks always cover the chunk
-// without reading past the text. Results of one chunk that change single
-// bytes are applied only after the next chunk has been stored, because an
-// overlapping chunk stores its bytes again.
+// 64 bytes or more overlaps the chunk before it, and a shorter text has as
+// many blocks as it needs, placed at min(16 k, n - 16), so the blocks always
+// cover the chunk without reading past the text. Results of one chunk that
+// change single bytes are applied only after the next chunk has been stored,
+// because an overlapping chunk stores its bytes again.
 struct chunk_span {
     size_t base;        // index of bit 0
     size_t offset[4];   // of each block, from base
+    int blocks;         // 4, or fewer for a text shorter than a chunk
     unsigned skip;      // low bits already done by the chunk before
     unsigned valid;     // bits of the chunk that lie in the text
 };
@@ -351,13 +352,14 @@ struct chunk_span {
 inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
 
 // A whole chunk of 64 bytes at `done`.
-inline chunk_span full_chunk(size_t done) { return {done, {0, 16, 32, 48}, 0, 64}; }
+inline chunk_span full_chunk(size_t done) { return {done, {0, 16, 32, 48}, 4, 0, 64}; }
 
 // The last chunk, for the n - done < 64 bytes that follow `done` (n >= 16).
 inline chunk_span last_chunk(size_t n, size_t done) {
-    if (n >= 64) return {n - 64, {0, 16, 32, 48}, static_cast<unsigned>(done - (n - 64)), 64};
+    if (n >= 64) return {n - 64, {0, 16, 32, 48}, 4, static_cast<unsigned>(done - (n - 64)), 64};
     const size_t last = n - block;
-    return {0, {0, 16 < last ? 16 : last, 32 < last ? 32 : last, last}, 0, static_cast<unsigned>(n)};
+    const int blocks = static_cast<int>((n + block - 1) / block);
+    return {0, {0, 16 < last ? 16 : last, 32 < last ? 32 : last, last}, blocks, 0, static_cast<unsigned>(n)};
 }
 
 // Flip the case bit of the bytes named by a mask.
@@ -382,7 +384,7 @@ void sentence_fast(const byte* in, byte* out, size_t n) {
     byte* raise_base = out;
     const auto convert_chunk = [&](const chunk_span& span) {
         uint64_t letter_bits = 0, terminator_bits = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < span.blocks; ++k) {
             const size_t at = span.base + span.offset[k];
             const vec v = load(in + at);
             const vec letter = letters(v);
@@ -513,7 +515,7 @@ void title_fast(const byte* in, byte* out, size_t n) {
     bool have_previous = false;
     const auto convert_chunk = [&](const chunk_span& span, size_t done) {
         uint64_t before = 0, starts = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < span.blocks; ++k) {
             const size_t at = span.base + span.offset[k];
             const vec v = load(in + at);
             const vec separator_before = title_separators(at == 0 ? shift_in(v, ' ') : load(in + at - 1));
