@@ -79,21 +79,36 @@ private:
     std::size_t size_;
 };
 
+// A pattern repeated to exactly n bytes.
+std::string repeated(const std::string& pattern, std::size_t n) {
+    std::string out;
+    while (out.size() < n) out += pattern;
+    out.resize(n);
+    return out;
+}
+
 // Every length up to 320, every export: the text once with its NUL as the
-// last readable byte, once starting at the first readable byte.
+// last readable byte, once starting at the first readable byte. Besides a
+// random text, short words packed close together put a word start, a
+// terminator or a separator at each of the last bytes before the NUL.
 TEST(Bounds, ReadsStayBetweenTheTextAndItsNul) {
     guarded_page guard;
     texts::rng r(texts::start_value + 3);
+    const std::string patterns[] = {"a ", " a", "ab ", "abc ", "of\t", ". a", "x\r\n"};
     for (std::size_t n = 0; n <= 320; ++n) {
-        const std::string text = texts::any(r, n);
-        const std::string image = text + '\0';
-        for (const std::size_t offset : {guard.size() - image.size(), std::size_t{0}}) {
-            const char* input = guard.place(image, offset);
-            for (const style& s : styles) {
-                char* result = s.fn()(input);
-                ASSERT_NE(result, nullptr);
-                ASSERT_EQ(std::string(result), s.reference(text)) << s.name << ", " << n << " bytes";
-                api().free(result);
+        std::vector<std::string> inputs = {texts::any(r, n)};
+        for (const std::string& pattern : patterns) inputs.push_back(repeated(pattern, n));
+        for (const std::string& text : inputs) {
+            const std::string image = text + '\0';
+            for (const std::size_t offset : {guard.size() - image.size(), std::size_t{0}}) {
+                const char* input = guard.place(image, offset);
+                for (const style& s : styles) {
+                    char* result = s.fn()(input);
+                    ASSERT_NE(result, nullptr);
+                    ASSERT_EQ(std::string(result), s.reference(text))
+                        << s.name << ", " << n << " bytes: " << escaped(text);
+                    api().free(result);
+                }
             }
         }
     }
