@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The test suite and the morvel host under valgrind memcheck: any error, and
+# any definite or indirect leak, fails the run.
+# Tests that replace malloc (label interposed) and the tests driven from
+# Python (valgrind would check the interpreter) are left out of ctest; the
+# morvel host is checked directly instead.
+# Needs: valgrind
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${MORVEL_JOBS:-6}
+build=build/valgrind
+vg=(valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect
+    --show-leak-kinds=definite,indirect --num-callers=30)
+
+cmake --preset valgrind >/dev/null
+cmake --build --preset valgrind -j"$jobs"
+
+# The options of MEMORYCHECK_COMMAND_OPTIONS (the preset) make each test fail
+# on an error; the defect count is checked as well.
+log=$build/memcheck.log
+status=0
+MORVEL_RANDOM_TEXTS=${MORVEL_RANDOM_TEXTS:-5000} MORVEL_THREAD_ROUNDS=${MORVEL_THREAD_ROUNDS:-10} \
+  ctest --test-dir "$build" -T memcheck -j"$jobs" -LE interposed -E '^(python\.|morvel_cli$)' \
+        --output-on-failure >"$log" 2>&1 || status=$?
+grep -vE '^ *[0-9]+/[0-9]+ (MemCheck|Test) +#' "$log" | tail -n 30
+if ((status != 0)) || grep -qE 'Defects: [1-9]|Memory checking results:.*[^[:space:]]$' "$log" ||
+   grep -qE '^(Memory Leak|Invalid|Uninitialized|Mismatched)' "$log"; then
+  echo "error: memcheck found errors (status $status); see $log and $build/Testing/Temporary/MemoryChecker.*.log" >&2
+  exit 1
+fi
+
+# The host, on arguments, on standard input as one text and line by line.
+host=$build/tools/morvel
+"${vg[@]}" "$host" title "a WALK in the park" "" "x" >/dev/null
+printf 'The END. of\r\nthe ROAD\n\xc3\xa9t\xc3\xa9 and more' | "${vg[@]}" "$host" sentence >/dev/null
+printf 'The END. of\r\nthe ROAD\n\xc3\xa9t\xc3\xa9 and more\n' | "${vg[@]}" "$host" --lines capitalized >/dev/null
+head -c 300000 /dev/urandom | "${vg[@]}" "$host" upper >/dev/null
+"${vg[@]}" "$host" --version >/dev/null
+echo "valgrind: all checks passed"
