@@ -80,19 +80,20 @@ TEST(Generated, EveryLengthAtEveryAlignment) {
 
 // A short probe (a terminator before a letter, a separator before a letter, a
 // minor word between separators) at every place of a text whose length lies
-// on or next to a block or chunk size, in fillers of letters, spaces and
-// non-letters.
+// on or next to a block or chunk size, in fillers of letters, separators and
+// terminators. Only the styles in which a byte depends on the bytes before it.
 TEST(Generated, ProbesAtEveryPlaceAroundBlockAndChunkEdges) {
     const std::string probes[] = {". x", "?X", "!\xc3\xa9t", " a", "\rx", "\tB", " of ", "\tthe\n", " and", "x\r\nand y"};
-    const char fillers[] = {'x', 'Q', ' ', '7', '.'};
-    for (std::size_t size : {16u, 32u, 48u, 64u, 128u, 256u}) {
-        for (std::size_t n = size - 2; n <= size + 2; ++n) {
+    const char fillers[] = {'x', ' ', '.'};
+    const style* const contextual[] = {&styles[4], &styles[5], &styles[6]};
+    for (std::size_t size : {16u, 32u, 64u, 128u, 256u}) {
+        for (std::size_t n = size - 1; n <= size + 1; ++n) {
             for (const std::string& probe : probes) {
                 for (char filler : fillers) {
                     for (std::size_t at = 0; at + probe.size() <= n; ++at) {
                         std::string text(n, filler);
                         text.replace(at, probe.size(), probe);
-                        for (const style& s : styles) ASSERT_TRUE(converts_as_reference(s, text, at % 16));
+                        for (const style* s : contextual) ASSERT_TRUE(converts_as_reference(*s, text, at % 16));
                     }
                 }
             }

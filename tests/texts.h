@@ -56,7 +56,7 @@ inline std::string words(rng& r, std::size_t n) {
         "ifs", "its", "ups", "ands", "into", "thee", "t", "th", "o", "i", "anD,", "the.", "of)", "(a", "x",
         "walk", "PARK", "Hello", "e.g.", "2.0", "3rd", "don't", "well-known", "'quoted'", "end?", "wow!",
         // UTF-8
-        "\xc3\xa9t\xc3\xa9", "caf\xc3\xa9", "\xc3\x89T\xc3\x89", "\xe2\x82\xac" "5", "\xf0\x9f\x98\x80",
+        "\xc3\xa9t\xc3\xa9", "caf\xc3\xa9", "\xc3\x89T\xc3\x89", "5\xe2\x82\xac", "\xf0\x9f\x98\x80",
     };
     static const char* const gaps[] = {" ", " ", " ", "  ", "\t", "\n", "\r", "\r\n", "\v", "\f", ". ", "? ", "! "};
     std::string s;
