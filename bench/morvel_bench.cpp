@@ -8,10 +8,10 @@
 //   absl_lower/N/O     abseil's AsciiStrToLower / AsciiStrToUpper of the same
 //   absl_upper/N/O     text (a std::string result), when abseil is built in
 //
-// N is the length of the text in bytes and O the offset of its first byte from
-// a 64-byte boundary: glibc's memcpy runs at different speeds for different
-// relative alignments of source and destination, so every row is measured at
-// several offsets. scripts/bench-report.py turns the JSON output into the
+// N is the length of the text in bytes and O the offset of the text from the
+// block the result is written to (modulo 4096): glibc's memcpy runs at
+// different speeds for different relative alignments of source and
+// destination, so every row is measured at several offsets. scripts/bench-report.py turns the JSON output into the
 // ratios to the frame.
 
 #include "morvel.h"
@@ -124,22 +124,34 @@ std::string make_text(size_t length) {
     return text;
 }
 
-// The text of n bytes starting `offset` bytes after a 64-byte boundary, ended
-// by NUL; made once per size and offset and kept for the whole run.
+// The text of n bytes, ended by NUL, placed `offset` bytes past the address
+// that malloc(n + 1) returns next, modulo 4096: the offset fixes the relative
+// alignment of the text and the block it is copied into (glibc's memcpy is
+// several times faster at some than at others) and their distance within a
+// page. The heap changes as the run goes on, so the place is found again each
+// time a benchmark starts; malloc then hands every iteration that same block.
 const char* input(size_t n, size_t offset) {
     static const std::string prose = make_text(static_cast<size_t>(sizes.back()));
-    static std::map<std::pair<size_t, size_t>, std::unique_ptr<char[]>> made;
-    auto& block = made[{n, offset}];
-    if (!block) {
-        block.reset(new char[n + offset + 1 + 64]);
-        const auto address = reinterpret_cast<std::uintptr_t>(block.get());
-        char* text = block.get() + ((64 - address % 64) % 64) + offset;
-        std::memcpy(text, prose.data(), n);
-        text[n] = '\0';
-        return text;
+    static std::map<size_t, std::unique_ptr<char[]>> buffers;
+    auto& buffer = buffers[n];
+    if (!buffer) buffer.reset(new char[n + 2 * 4096 + 1]);
+
+    // Until malloc gives the same block twice: the first free of a large block
+    // can move glibc's mmap threshold, and with it where such blocks come from.
+    std::uintptr_t destination = 0;
+    for (int round = 0; round < 8; ++round) {
+        void* probe = std::malloc(n + 1);
+        const auto address = reinterpret_cast<std::uintptr_t>(probe);
+        std::free(probe);
+        if (address == destination) break;
+        destination = address;
     }
-    const auto address = reinterpret_cast<std::uintptr_t>(block.get());
-    return block.get() + ((64 - address % 64) % 64) + offset;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.get());
+    const std::uintptr_t page = (start + 4095) / 4096 * 4096;
+    char* text = reinterpret_cast<char*>(page + (destination + offset) % 4096);
+    std::memcpy(text, prose.data(), n);
+    text[n] = '\0';
+    return text;
 }
 
 // ---------------------------------------------------------------------------
