@@ -252,6 +252,21 @@ class StandardInput(unittest.TestCase):
             self.assertIn(b"morvel:", p.stderr)
 
 
+    def test_exhausted_memory_exits_with_1(self):
+        if sys.platform != "linux" or RUNNER or os.environ.get("LD_PRELOAD"):
+            self.skipTest("needs Linux, without an emulator or a preloaded runtime")
+        import resource
+
+        def limit_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (64 << 20, 64 << 20))
+
+        p = subprocess.run([MORVEL, "lower"], input=b"x" * (96 << 20), capture_output=True,
+                           preexec_fn=limit_memory, timeout=120)
+        self.assertEqual(p.returncode, 1, p.stderr[-300:])
+        self.assertEqual(p.stdout, b"")
+        self.assertIn(b"morvel: out of memory", p.stderr)
+
+
 class Options(unittest.TestCase):
     def test_help_lists_the_seven_styles(self):
         p = run("--help")

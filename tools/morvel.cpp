@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #if defined(_WIN32)
@@ -135,9 +136,7 @@ int convert_stdin(const style& s, bool lines) {
     return write_all(output);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
 #if defined(_WIN32)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
@@ -181,4 +180,16 @@ int main(int argc, char** argv) {
         output.push_back('\n');
     }
     return write_all(output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The input and output are held in memory; running out of it while
+    // reading or gathering them is reported like a null result.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory();
+    }
 }
