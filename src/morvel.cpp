@@ -196,7 +196,6 @@ inline vec splat(byte c) { return _mm_set1_epi8(static_cast<char>(c)); }
 inline vec v_and(vec a, vec b) { return _mm_and_si128(a, b); }
 inline vec v_or(vec a, vec b) { return _mm_or_si128(a, b); }
 inline vec v_xor(vec a, vec b) { return _mm_xor_si128(a, b); }
-inline vec v_andnot(vec a, vec b) { return _mm_andnot_si128(b, a); }  // a & ~b
 inline vec eq(vec v, byte c) { return _mm_cmpeq_epi8(v, splat(c)); }
 
 // 0xFF in each lane whose byte lies in [first, first + count), count <= 128:
@@ -227,7 +226,6 @@ inline vec splat(byte c) { return vdupq_n_u8(c); }
 inline vec v_and(vec a, vec b) { return vandq_u8(a, b); }
 inline vec v_or(vec a, vec b) { return vorrq_u8(a, b); }
 inline vec v_xor(vec a, vec b) { return veorq_u8(a, b); }
-inline vec v_andnot(vec a, vec b) { return vbicq_u8(a, b); }  // a & ~b
 inline vec eq(vec v, byte c) { return vceqq_u8(v, splat(c)); }
 
 inline vec in_range(vec v, byte first, byte count) {
