@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Windows x64: cross-build the DLL and the morvel host with MinGW-w64, check
 # the DLL's export table and imports, then run under wine a host that loads
-# the DLL by name, and the morvel host itself.
+# the DLL by name, the morvel host itself, and the test suite.
 # Needs: g++-mingw-w64-x86-64 wine64
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,4 +64,21 @@ got=$(cd "$run" && "$wine" morvel.exe title "a WALK in the park" | tr -d '\r')
 got=$(cd "$run" && printf 'hello\r\nw\xc3\xa9rld. bye' | "$wine" morvel.exe sentence | od -An -tx1 | tr -d ' \n')
 want=$(printf 'Hello\r\nw\xc3\xa9rld. Bye' | od -An -tx1 | tr -d ' \n')
 [[ $got == "$want" ]] || fail "morvel.exe sentence on standard input gave bytes $got, want $want"
+
+# The GoogleTest suite, cross-built (GoogleTest too, once, from Debian's
+# sources) and run under wine by ctest. The test of the command-line host is
+# left out: main()'s arguments come in the ANSI code page on Windows, so a
+# UTF-8 argument does not reach morvel.exe byte for byte.
+gtest_prefix=$PWD/build/mingw-gtest
+if [[ ! -f $gtest_prefix/lib/cmake/GTest/GTestConfig.cmake ]]; then
+  echo "-- building GoogleTest for Windows from /usr/src/googletest"
+  cmake -S /usr/src/googletest -B build/mingw-gtest-build -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-x86_64-posix.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -Dgtest_disable_pthreads=ON -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
+  cmake --build build/mingw-gtest-build -j"$jobs" >/dev/null
+  cmake --install build/mingw-gtest-build >/dev/null
+fi
+cmake --preset mingw-tests >/dev/null
+cmake --build --preset mingw-tests -j"$jobs"
+ctest --preset mingw-tests
 echo "windows: all checks passed"
