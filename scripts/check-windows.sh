@@ -35,7 +35,7 @@ for f in "$dll" "$exe"; do
   echo "-- $f imports: $(echo $imports)"
   while read -r name; do
     case ${name,,} in
-      kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | tavrin-morvel.dll) ;;
+      kernel32.dll | msvcrt.dll | ucrtbase.dll | shell32.dll | api-ms-win-*.dll | tavrin-morvel.dll) ;;
       *) fail "$f depends on $name" ;;
     esac
   done <<<"$imports"

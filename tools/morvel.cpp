@@ -10,10 +10,14 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <vector>
+#include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -184,11 +188,47 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+#if defined(_WIN32)
+namespace {
+
+// Windows hands main() its arguments in the ANSI code page, which loses every
+// character outside it; take them from the wide command line as UTF-8.
+int run_with_utf8_arguments() {
+    int argc = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (wide == nullptr) {
+        std::fprintf(stderr, "morvel: cannot read the command line\n");
+        return 1;
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string utf8(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &utf8[0], size, nullptr, nullptr);
+        utf8.resize(std::strlen(utf8.c_str()));
+        arguments.push_back(std::move(utf8));
+    }
+    LocalFree(wide);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    return run(argc, argv.data());
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
     // The input and output are held in memory; running out of it while
     // reading or gathering them is reported like a null result.
     try {
+#if defined(_WIN32)
+        (void)argc;
+        (void)argv;
+        return run_with_utf8_arguments();
+#else
         return run(argc, argv);
+#endif
     } catch (const std::bad_alloc&) {
         return out_of_memory();
     }
