@@ -17,6 +17,10 @@ from unittest import mock
 
 import morvel
 
+# The plain statements of the styles shared with the host's tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
+from reference import REFERENCE as REFERENCES  # noqa: E402
+
 STYLES = ("lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title")
 
 # (style, input, result), as str; every row is also checked as UTF-8 bytes.
@@ -92,75 +96,6 @@ SAMPLES = [
         "X a an the and but or nor for yet so in on at to by of up as is if it",
     ),
 ]
-
-
-# Plain statements of each style over bytes, to check generated inputs
-# against. bytes.lower(), upper() and swapcase() touch only ASCII letters.
-def ref_alternating(data):
-    out = bytearray(data)
-    for i, b in enumerate(out):
-        if i % 2 == 0 and 0x41 <= b <= 0x5A:
-            out[i] = b + 0x20
-        elif i % 2 == 1 and 0x61 <= b <= 0x7A:
-            out[i] = b - 0x20
-    return bytes(out)
-
-
-def ref_sentence(data):
-    out = bytearray(data.lower())
-    pending = True
-    for i, b in enumerate(out):
-        if pending and 0x61 <= b <= 0x7A:
-            out[i] = b - 0x20
-            pending = False
-        elif b in b".!?":
-            pending = True
-    return bytes(out)
-
-
-def ref_capitalized(data):
-    out = bytearray(data.lower())
-    start = True
-    for i, b in enumerate(out):
-        if b in b"\t\n\r ":
-            start = True
-            continue
-        if start and 0x61 <= b <= 0x7A:
-            out[i] = b - 0x20
-        start = False
-    return bytes(out)
-
-
-MINOR_WORDS = set(b"a an the and but or nor for yet so in on at to by of up as is if it".split())
-
-
-def ref_title(data):
-    out = bytearray(data.lower())
-    first = True
-    i = 0
-    while i < len(out):
-        if out[i] in b"\t\n ":
-            i += 1
-            continue
-        j = i
-        while j < len(out) and out[j] not in b"\t\n ":
-            j += 1
-        if (first or bytes(out[i:j]) not in MINOR_WORDS) and 0x61 <= out[i] <= 0x7A:
-            out[i] -= 0x20
-        first = False
-        i = j
-    return bytes(out)
-
-
-REFERENCES = {
-    "lower": bytes.lower,
-    "upper": bytes.upper,
-    "inverse": bytes.swapcase,
-    "alternating": ref_alternating,
-    "sentence": ref_sentence,
-    "capitalized": ref_capitalized,
-    "title": ref_title,
-}
 
 
 def convert(style, text):

@@ -16,97 +16,13 @@ import subprocess
 import sys
 import unittest
 
+from reference import REFERENCE  # the plain styles, beside this file
+
 MORVEL = None
 LIBRARY = None
 RUNNER = []
 
 STYLES = ["lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title"]
-
-
-# Plain forms of the styles over bytes, for checking the host's output.
-def lowered(b):
-    return b + 0x20 if 0x41 <= b <= 0x5A else b
-
-
-def raised(b):
-    return b - 0x20 if 0x61 <= b <= 0x7A else b
-
-
-def is_small(b):
-    return 0x61 <= b <= 0x7A
-
-
-def lower(t):
-    return t.translate(bytes(lowered(b) for b in range(256)))
-
-
-def upper(t):
-    return t.translate(bytes(raised(b) for b in range(256)))
-
-
-def inverse(t):
-    return t.swapcase()  # bytes.swapcase touches the ASCII letters only
-
-
-def alternating(t):
-    return bytes(lowered(b) if i % 2 == 0 else raised(b) for i, b in enumerate(t))
-
-
-def sentence(t):
-    out = bytearray(lower(t))
-    pending = True
-    for i, b in enumerate(out):
-        if pending and is_small(b):
-            out[i] = b - 0x20
-            pending = False
-        elif b in b".!?":
-            pending = True
-    return bytes(out)
-
-
-def capitalized(t):
-    out = bytearray(lower(t))
-    start = True
-    for i, b in enumerate(out):
-        if b in b"\t\n\r ":
-            start = True
-        else:
-            if start:
-                out[i] = raised(b)
-            start = False
-    return bytes(out)
-
-
-MINOR = set(b"a an the and but or nor for yet so in on at to by of up as is if it".split())
-
-
-def title(t):
-    out = bytearray(lower(t))
-    first = True
-    i = 0
-    while i < len(out):
-        if out[i] in b"\t\n ":
-            i += 1
-            continue
-        j = i
-        while j < len(out) and out[j] not in b"\t\n ":
-            j += 1
-        if first or bytes(out[i:j]) not in MINOR:
-            out[i] = raised(out[i])
-        first = False
-        i = j
-    return bytes(out)
-
-
-REFERENCE = {
-    "lower": lower,
-    "upper": upper,
-    "inverse": inverse,
-    "alternating": alternating,
-    "sentence": sentence,
-    "capitalized": capitalized,
-    "title": title,
-}
 
 
 def run(*args, stdin=b""):

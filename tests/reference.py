@@ -1,0 +1,73 @@
+"""Plain statements of the seven styles over bytes, for checking the Python
+module and the command-line host against. bytes.lower(), upper() and
+swapcase() touch only the ASCII letters, with no locale."""
+
+MINOR_WORDS = set(b"a an the and but or nor for yet so in on at to by of up as is if it".split())
+
+
+def is_small(b):
+    return 0x61 <= b <= 0x7A
+
+
+def alternating(data):
+    out = bytearray(data)
+    for i, b in enumerate(out):
+        if i % 2 == 0 and 0x41 <= b <= 0x5A:
+            out[i] = b + 0x20
+        elif i % 2 == 1 and is_small(b):
+            out[i] = b - 0x20
+    return bytes(out)
+
+
+def sentence(data):
+    out = bytearray(data.lower())
+    pending = True
+    for i, b in enumerate(out):
+        if pending and is_small(b):
+            out[i] = b - 0x20
+            pending = False
+        elif b in b".!?":
+            pending = True
+    return bytes(out)
+
+
+def capitalized(data):
+    out = bytearray(data.lower())
+    start = True
+    for i, b in enumerate(out):
+        if b in b"\t\n\r ":
+            start = True
+            continue
+        if start and is_small(b):
+            out[i] = b - 0x20
+        start = False
+    return bytes(out)
+
+
+def title(data):
+    out = bytearray(data.lower())
+    first = True
+    i = 0
+    while i < len(out):
+        if out[i] in b"\t\n ":
+            i += 1
+            continue
+        j = i
+        while j < len(out) and out[j] not in b"\t\n ":
+            j += 1
+        if (first or bytes(out[i:j]) not in MINOR_WORDS) and is_small(out[i]):
+            out[i] -= 0x20
+        first = False
+        i = j
+    return bytes(out)
+
+
+REFERENCE = {
+    "lower": bytes.lower,
+    "upper": bytes.upper,
+    "inverse": bytes.swapcase,
+    "alternating": alternating,
+    "sentence": sentence,
+    "capitalized": capitalized,
+    "title": title,
+}
