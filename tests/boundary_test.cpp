@@ -1,6 +1,6 @@
 // The boundary of the library: its file name, the nine exports and nothing
-// else in its dynamic symbol table, null and empty texts, the version text,
-// morvel_free, and who owns a result.
+// else in its dynamic symbol table, no code run at load time, null and empty
+// texts, the version text, morvel_free, and who owns a result.
 
 #include <gtest/gtest.h>
 
@@ -109,6 +109,34 @@ std::set<std::string> elf_exports(image& f) {
     return names;
 }
 
+// The tags of the ELF dynamic section that make the loader run code of the
+// library's when it is loaded or unloaded.
+std::set<std::string> elf_load_time_code(image& f) {
+    const bool is64 = f.uint(4, 1) == 2;
+    f.set_big_endian(f.uint(5, 1) == 2);
+    const std::uint64_t shoff = is64 ? f.uint(0x28, 8) : f.uint(0x20, 4);
+    const std::uint64_t shentsize = f.uint(is64 ? 0x3a : 0x2e, 2);
+    const std::uint64_t shnum = f.uint(is64 ? 0x3c : 0x30, 2);
+    constexpr std::uint64_t sht_dynamic = 6;
+    const unsigned word = is64 ? 8 : 4;
+    std::set<std::string> found;
+    for (std::uint64_t s = 0; s < shnum; ++s) {
+        const std::uint64_t at = shoff + s * shentsize;
+        if (f.uint(at + 4, 4) != sht_dynamic) continue;
+        const std::uint64_t offset = is64 ? f.uint(at + 0x18, 8) : f.uint(at + 0x10, 4);
+        const std::uint64_t size = is64 ? f.uint(at + 0x20, 8) : f.uint(at + 0x14, 4);
+        for (std::uint64_t e = offset; e + 2 * word <= offset + size; e += 2 * word) {
+            const std::uint64_t tag = f.uint(e, word), value = f.uint(e + word, word);
+            if (tag == 0) break;
+            if (tag == 12) found.insert("DT_INIT");
+            if (tag == 13) found.insert("DT_FINI");
+            if ((tag == 27 || tag == 28 || tag == 33) && value != 0)  // sizes of the arrays
+                found.insert(tag == 27 ? "DT_INIT_ARRAY" : tag == 28 ? "DT_FINI_ARRAY" : "DT_PREINIT_ARRAY");
+        }
+    }
+    return found;
+}
+
 // The names of the PE export directory; every exported function must have one.
 std::set<std::string> pe_exports(image& f) {
     const std::uint64_t pe = f.uint(0x3c, 4);
@@ -166,6 +194,30 @@ TEST(Boundary, ExportsExactlyTheNineNames) {
         FAIL() << library_path() << ": " << e.what();
     }
     EXPECT_EQ(names, nine_exports);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MORVEL_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MORVEL_TEST_SANITIZED 1
+#endif
+#if defined(MORVEL_TEST_SANITIZED)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Loading and unloading the library run no code of its own: no constructors,
+// no init or fini functions.
+TEST(Boundary, RunsNothingWhenLoadedOrUnloaded) {
+    image f(library_path());
+    if (!f.starts_with("\x7f" "ELF")) GTEST_SKIP() << "only ELF files are read here";
+    const std::set<std::string> found = elf_load_time_code(f);
+    if (sanitized) GTEST_SKIP() << "a sanitizer adds constructors of its own";
+    EXPECT_EQ(found, std::set<std::string>{});
 }
 
 TEST(Boundary, NullGivesNullForEveryStyle) {
