@@ -199,10 +199,12 @@ inline vec v_xor(vec a, vec b) { return _mm_xor_si128(a, b); }
 inline vec eq(vec v, byte c) { return _mm_cmpeq_epi8(v, splat(c)); }
 
 // 0xFF in each lane whose byte lies in [first, first + count), count <= 128:
-// shift the range to the bottom of the signed bytes and compare once.
+// move the range to the top of the signed bytes, [0x80 - count, 0x7F], and
+// compare once. Comparing the moved bytes as the greater side lets the
+// compare overwrite them, so no copy of the bound is needed.
 inline vec in_range(vec v, byte first, byte count) {
-    const vec shifted = _mm_add_epi8(v, splat(static_cast<byte>(0x80 - first)));
-    return _mm_cmplt_epi8(shifted, splat(static_cast<byte>(0x80 + count)));
+    const vec moved = _mm_add_epi8(v, splat(static_cast<byte>(0x80 - first - count)));
+    return _mm_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
 }
 
 // One bit per lane, lane 0 in bit 0.
