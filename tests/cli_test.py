@@ -75,6 +75,19 @@ class Arguments(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(p.stdout, b"-X\n--LINES\n")
 
+    def test_options_may_follow_the_style_up_to_the_first_text(self):
+        for args, stdin, want in (
+            (["upper", "--lines"], b"ab\ncd", b"AB\nCD"),
+            (["upper", "--", "-x"], b"", b"-X\n"),
+            (["upper", "x", "--lines", "-y"], b"", b"X\n--LINES\n-Y\n"),
+        ):
+            with self.subTest(args=args):
+                p = run(*args, stdin=stdin)
+                self.assertEqual((p.returncode, p.stdout), (0, want), p.stderr)
+        p = run("upper", "-x")
+        self.assertEqual(p.returncode, 2)
+        self.assertIn(b"-x", p.stderr)
+
 
 class StandardInput(unittest.TestCase):
     def test_kept_byte_for_byte_as_one_text(self):

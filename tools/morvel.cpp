@@ -40,8 +40,8 @@ const style styles[] = {
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: morvel STYLE TEXT...     print each TEXT converted, one per line\n"
-                 "       morvel [--lines] STYLE   convert standard input to standard output\n"
+                 "usage: morvel STYLE [--] TEXT...  print each TEXT converted, one per line\n"
+                 "       morvel [--lines] STYLE     convert standard input to standard output\n"
                  "       morvel --help | --version\n"
                  "\n"
                  "Standard input is converted as one text and written back byte for byte;\n"
@@ -145,36 +145,39 @@ int run(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    // Options may stand before or after STYLE, up to the first TEXT; "--"
+    // ends them, so that a TEXT may begin with '-'.
     bool lines = false;
+    bool options = true;
+    const style* s = nullptr;
     int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+    for (; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strcmp(arg, "--") == 0) {
-            ++i;
-            break;
-        }
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            usage(stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            std::printf("%s\n", morvel_version());
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (std::strcmp(arg, "--lines") == 0) {
-            lines = true;
+        if (options && arg[0] == '-' && arg[1] != '\0') {
+            if (std::strcmp(arg, "--") == 0) {
+                options = false;
+            } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+                usage(stdout);
+                return std::fflush(stdout) == 0 ? 0 : 1;
+            } else if (std::strcmp(arg, "--version") == 0) {
+                std::printf("%s\n", morvel_version());
+                return std::fflush(stdout) == 0 ? 0 : 1;
+            } else if (std::strcmp(arg, "--lines") == 0) {
+                lines = true;
+            } else {
+                return usage_error("unknown option", arg);
+            }
             continue;
         }
-        return usage_error("unknown option", arg);
+        if (s != nullptr) break;  // the first TEXT
+        s = find_style(arg);
+        if (s == nullptr) return usage_error("unknown style", arg);
     }
-    if (i >= argc) {
+    if (s == nullptr) {
         std::fprintf(stderr, "morvel: missing STYLE\n");
         usage(stderr);
         return 2;
     }
-    const style* s = find_style(argv[i]);
-    if (s == nullptr) return usage_error("unknown style", argv[i]);
-    ++i;
     if (i == argc) return convert_stdin(*s, lines);
     if (lines) return usage_error("--lines reads standard input and takes no TEXT", argv[i]);
 
