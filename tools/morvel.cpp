@@ -16,6 +16,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <vector>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
 #endif
