@@ -66,40 +66,59 @@ private:
     bool big_endian_ = false;
 };
 
+// The section headers of an ELF file, 32 or 64 bits, either byte order.
+class elf_file {
+public:
+    enum field { type, offset, size, link, entry_size };
+
+    explicit elf_file(image& f) : f_(f) {
+        is64_ = f.uint(4, 1) == 2;
+        f.set_big_endian(f.uint(5, 1) == 2);
+        shoff_ = is64_ ? f.uint(0x28, 8) : f.uint(0x20, 4);
+        shentsize_ = f.uint(is64_ ? 0x3a : 0x2e, 2);
+        shnum_ = f.uint(is64_ ? 0x3c : 0x30, 2);
+        if (shoff_ == 0 || shnum_ == 0) throw std::runtime_error("no section headers");
+    }
+
+    bool is64() const { return is64_; }
+    std::uint64_t sections() const { return shnum_; }
+
+    std::uint64_t section(std::uint64_t index, field which) const {
+        const std::uint64_t at = shoff_ + index * shentsize_;
+        switch (which) {
+            case type: return f_.uint(at + 4, 4);
+            case offset: return is64_ ? f_.uint(at + 0x18, 8) : f_.uint(at + 0x10, 4);
+            case size: return is64_ ? f_.uint(at + 0x20, 8) : f_.uint(at + 0x14, 4);
+            case link: return f_.uint(at + (is64_ ? 0x28 : 0x18), 4);
+            case entry_size: return is64_ ? f_.uint(at + 0x38, 8) : f_.uint(at + 0x24, 4);
+        }
+        return 0;
+    }
+
+private:
+    image& f_;
+    bool is64_ = false;
+    std::uint64_t shoff_ = 0, shentsize_ = 0, shnum_ = 0;
+};
+
 // The defined global and weak symbols of the ELF dynamic symbol table.
 std::set<std::string> elf_exports(image& f) {
-    const bool is64 = f.uint(4, 1) == 2;
-    f.set_big_endian(f.uint(5, 1) == 2);
-    const std::uint64_t shoff = is64 ? f.uint(0x28, 8) : f.uint(0x20, 4);
-    const std::uint64_t shentsize = f.uint(is64 ? 0x3a : 0x2e, 2);
-    const std::uint64_t shnum = f.uint(is64 ? 0x3c : 0x30, 2);
-    if (shoff == 0 || shnum == 0) throw std::runtime_error("no section headers");
-    const auto section = [&](std::uint64_t index, unsigned field) -> std::uint64_t {
-        // field: 0 type, 1 offset, 2 size, 3 link, 4 entry size
-        const std::uint64_t at = shoff + index * shentsize;
-        switch (field) {
-            case 0: return f.uint(at + 4, 4);
-            case 1: return is64 ? f.uint(at + 0x18, 8) : f.uint(at + 0x10, 4);
-            case 2: return is64 ? f.uint(at + 0x20, 8) : f.uint(at + 0x14, 4);
-            case 3: return f.uint(at + (is64 ? 0x28 : 0x18), 4);
-            default: return is64 ? f.uint(at + 0x38, 8) : f.uint(at + 0x24, 4);
-        }
-    };
+    const elf_file elf(f);
     constexpr std::uint64_t sht_dynsym = 11;
     std::set<std::string> names;
     bool found = false;
-    for (std::uint64_t s = 0; s < shnum; ++s) {
-        if (section(s, 0) != sht_dynsym) continue;
+    for (std::uint64_t s = 0; s < elf.sections(); ++s) {
+        if (elf.section(s, elf_file::type) != sht_dynsym) continue;
         found = true;
-        const std::uint64_t strtab = section(section(s, 3), 1);
-        const std::uint64_t entsize = section(s, 4);
+        const std::uint64_t strtab = elf.section(elf.section(s, elf_file::link), elf_file::offset);
+        const std::uint64_t entsize = elf.section(s, elf_file::entry_size);
         if (entsize == 0) throw std::runtime_error("dynamic symbol table without entry size");
-        const std::uint64_t count = section(s, 2) / entsize;
+        const std::uint64_t count = elf.section(s, elf_file::size) / entsize;
         for (std::uint64_t k = 1; k < count; ++k) {
-            const std::uint64_t at = section(s, 1) + k * entsize;
+            const std::uint64_t at = elf.section(s, elf_file::offset) + k * entsize;
             const std::uint64_t name = f.uint(at, 4);
-            const std::uint64_t info = f.uint(at + (is64 ? 4 : 12), 1);
-            const std::uint64_t shndx = f.uint(at + (is64 ? 6 : 14), 2);
+            const std::uint64_t info = f.uint(at + (elf.is64() ? 4 : 12), 1);
+            const std::uint64_t shndx = f.uint(at + (elf.is64() ? 6 : 14), 2);
             const std::uint64_t bind = info >> 4;
             const bool global = bind == 1 || bind == 2 || bind == 10;  // global, weak, unique
             if (shndx != 0 && global) names.insert(f.text_at(strtab + name));
@@ -112,19 +131,14 @@ std::set<std::string> elf_exports(image& f) {
 // The tags of the ELF dynamic section that make the loader run code of the
 // library's when it is loaded or unloaded.
 std::set<std::string> elf_load_time_code(image& f) {
-    const bool is64 = f.uint(4, 1) == 2;
-    f.set_big_endian(f.uint(5, 1) == 2);
-    const std::uint64_t shoff = is64 ? f.uint(0x28, 8) : f.uint(0x20, 4);
-    const std::uint64_t shentsize = f.uint(is64 ? 0x3a : 0x2e, 2);
-    const std::uint64_t shnum = f.uint(is64 ? 0x3c : 0x30, 2);
+    const elf_file elf(f);
     constexpr std::uint64_t sht_dynamic = 6;
-    const unsigned word = is64 ? 8 : 4;
+    const unsigned word = elf.is64() ? 8 : 4;
     std::set<std::string> found;
-    for (std::uint64_t s = 0; s < shnum; ++s) {
-        const std::uint64_t at = shoff + s * shentsize;
-        if (f.uint(at + 4, 4) != sht_dynamic) continue;
-        const std::uint64_t offset = is64 ? f.uint(at + 0x18, 8) : f.uint(at + 0x10, 4);
-        const std::uint64_t size = is64 ? f.uint(at + 0x20, 8) : f.uint(at + 0x14, 4);
+    for (std::uint64_t s = 0; s < elf.sections(); ++s) {
+        if (elf.section(s, elf_file::type) != sht_dynamic) continue;
+        const std::uint64_t offset = elf.section(s, elf_file::offset);
+        const std::uint64_t size = elf.section(s, elf_file::size);
         for (std::uint64_t e = offset; e + 2 * word <= offset + size; e += 2 * word) {
             const std::uint64_t tag = f.uint(e, word), value = f.uint(e + word, word);
             if (tag == 0) break;
