@@ -268,25 +268,32 @@ inline vec phase(size_t start) {
     return (start % 2 == 0) ? odd_lanes() : v_xor(odd_lanes(), splat(case_bit));
 }
 
+// Store block(at, odd) at every block of out[first, n), first + 16 <= n or
+// first == n: whole blocks four at a time, then one at a time, then one that
+// ends at n and overlaps the block before it. `odd` holds the case bit in the
+// lanes at odd text positions. Each group of four is loaded before any of it
+// is stored.
+template <class Block>
+inline void store_blocks(byte* out, size_t n, size_t first, Block block_at) {
+    const vec odd = phase(0);
+    size_t i = first;
+    for (; i + 4 * block <= n; i += 4 * block) {
+        const vec a = block_at(i, odd), b = block_at(i + block, odd);
+        const vec c = block_at(i + 2 * block, odd), d = block_at(i + 3 * block, odd);
+        store(out + i, a);
+        store(out + i + block, b);
+        store(out + i + 2 * block, c);
+        store(out + i + 3 * block, d);
+    }
+    for (; i + block <= n; i += block) store(out + i, block_at(i, odd));
+    if (i < n) store(out + n - block, block_at(n - block, phase(n - block)));
+}
+
 // The styles whose bytes depend only on themselves (and their position).
 template <vec (*op)(vec, vec), style_fn plain>
 void per_byte_v(const byte* in, byte* out, size_t n) {
     if (n < block) return plain(in, out, n);
-    const vec even_start = phase(0);
-    size_t i = 0;
-    for (; i + 4 * block <= n; i += 4 * block) {
-        const vec a = load(in + i), b = load(in + i + block);
-        const vec c = load(in + i + 2 * block), d = load(in + i + 3 * block);
-        store(out + i, op(a, even_start));
-        store(out + i + block, op(b, even_start));
-        store(out + i + 2 * block, op(c, even_start));
-        store(out + i + 3 * block, op(d, even_start));
-    }
-    for (; i + block <= n; i += block) store(out + i, op(load(in + i), even_start));
-    if (i < n) {
-        const size_t last = n - block;
-        store(out + last, op(load(in + last), phase(last)));
-    }
+    store_blocks(out, n, 0, [in](size_t at, vec odd) { return op(load(in + at), odd); });
 }
 
 inline vec lower_op(vec v, vec) { return lower_v(v); }
@@ -317,20 +324,7 @@ void capitalized_fast(const byte* in, byte* out, size_t n) {
     if (n < block) return capitalized_plain(in, out, n);
     const vec first = load(in);
     store(out, capitalized_v(first, shift_in(first, ' ')));
-    size_t i = block;
-    for (; i + 4 * block <= n; i += 4 * block) {
-        const vec a = load(in + i), b = load(in + i + block);
-        const vec c = load(in + i + 2 * block), d = load(in + i + 3 * block);
-        store(out + i, capitalized_v(a, load(in + i - 1)));
-        store(out + i + block, capitalized_v(b, load(in + i + block - 1)));
-        store(out + i + 2 * block, capitalized_v(c, load(in + i + 2 * block - 1)));
-        store(out + i + 3 * block, capitalized_v(d, load(in + i + 3 * block - 1)));
-    }
-    for (; i + block <= n; i += block) store(out + i, capitalized_v(load(in + i), load(in + i - 1)));
-    if (i < n) {
-        const size_t last = n - block;
-        store(out + last, capitalized_v(load(in + last), load(in + last - 1)));
-    }
+    store_blocks(out, n, block, [in](size_t at, vec) { return capitalized_v(load(in + at), load(in + at - 1)); });
 }
 
 // Sentence and title case look at a run of bytes whole, so they work on
