@@ -155,23 +155,8 @@ const char* input(size_t n, size_t offset) {
 }
 
 // ---------------------------------------------------------------------------
-// The frame and the exports
+// The exports
 // ---------------------------------------------------------------------------
-
-void bench_frame(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    const char* text = input(n, static_cast<size_t>(state.range(1)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(text);
-        const size_t length = std::strlen(text);
-        char* copy = static_cast<char*>(std::malloc(length + 1));
-        std::memcpy(copy, text, length + 1);
-        benchmark::DoNotOptimize(copy);
-        benchmark::ClobberMemory();
-        std::free(copy);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
 
 using export_fn = char* (*)(const char*);
 
@@ -282,8 +267,12 @@ void naive_title(byte* s, size_t n) {
 
 using loop_fn = void (*)(byte*, size_t);
 
+// The frame, then a loop over the copy in place. With no loop it is the frame
+// alone: the work that no converting export can avoid.
+void no_loop(byte*, size_t) {}
+
 template <loop_fn loop>
-void bench_naive(benchmark::State& state) {
+void bench_frame_then(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const char* text = input(n, static_cast<size_t>(state.range(1)));
     for (auto _ : state) {
@@ -322,7 +311,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    benchmark::RegisterBenchmark("frame", bench_frame)->Apply(sized);
+    benchmark::RegisterBenchmark("frame", bench_frame_then<no_loop>)->Apply(sized);
 
     benchmark::RegisterBenchmark("morvel_lower", bench_export<morvel_lower>)->Apply(sized);
     benchmark::RegisterBenchmark("morvel_upper", bench_export<morvel_upper>)->Apply(sized);
@@ -333,13 +322,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("morvel_title", bench_export<morvel_title>)->Apply(sized);
     benchmark::RegisterBenchmark("morvel_version", bench_version);
 
-    benchmark::RegisterBenchmark("naive_lower", bench_naive<naive_lower>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_upper", bench_naive<naive_upper>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_inverse", bench_naive<naive_inverse>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_alternating", bench_naive<naive_alternating>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_sentence", bench_naive<naive_sentence>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_capitalized", bench_naive<naive_capitalized>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_title", bench_naive<naive_title>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_lower", bench_frame_then<naive_lower>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_upper", bench_frame_then<naive_upper>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_inverse", bench_frame_then<naive_inverse>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_alternating", bench_frame_then<naive_alternating>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_sentence", bench_frame_then<naive_sentence>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_capitalized", bench_frame_then<naive_capitalized>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_title", bench_frame_then<naive_title>)->Apply(sized);
 
 #ifdef MORVEL_BENCH_ABSL
     benchmark::RegisterBenchmark("absl_lower", bench_absl<true>)->Apply(sized);
