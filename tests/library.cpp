@@ -37,13 +37,10 @@ void* open_library(const std::string& path, std::string& error) {
     return reinterpret_cast<void*>(module);
 }
 
-template <class F>
-bool find_export(void* library, const char* name, F& out) {
-    FARPROC address = GetProcAddress(static_cast<HMODULE>(library), name);
-    if (address == nullptr) return false;
-    static_assert(sizeof out == sizeof address, "a function pointer fits an export address");
-    std::memcpy(&out, &address, sizeof out);
-    return true;
+using export_address = FARPROC;
+
+export_address look_up(void* library, const char* name) {
+    return GetProcAddress(static_cast<HMODULE>(library), name);
 }
 
 #else
@@ -57,16 +54,20 @@ void* open_library(const std::string& path, std::string& error) {
     return handle;
 }
 
+using export_address = void*;
+
+export_address look_up(void* library, const char* name) { return dlsym(library, name); }
+
+#endif
+
 template <class F>
 bool find_export(void* library, const char* name, F& out) {
-    void* address = dlsym(library, name);
+    const export_address address = look_up(library, name);
     if (address == nullptr) return false;
     static_assert(sizeof out == sizeof address, "a function pointer fits an export address");
     std::memcpy(&out, &address, sizeof out);
     return true;
 }
-
-#endif
 
 morvel_api load() {
     std::string error;
