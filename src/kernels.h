@@ -1,0 +1,550 @@
+// The vector form of each style, written once over the vector trait `simd`
+// of the tier that includes this file. Each tier unit defines its trait in
+// namespace morvel::<tier>, sets MORVEL_TIER to that name (and
+// MORVEL_TIER_SHUFFLE and MORVEL_TIER_LOOKUP to what its trait offers), and
+// then includes this file, which defines the tier's seven styles there.
+// Everything else here has internal linkage, so no function compiled for one
+// tier can stand in for another's.
+//
+// Texts are converted while they are copied, a block of simd::width bytes at
+// a time, from the input straight into the result. A text that is not a whole
+// number of blocks ends with one more block that overlaps the one before it,
+// recomputed from the input, so that no byte past the text is read and no
+// byte loop runs. Every style here needs n >= simd::width.
+#if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_SHUFFLE) || !defined(MORVEL_TIER_LOOKUP)
+#error "a tier unit defines MORVEL_TIER, MORVEL_TIER_SHUFFLE and MORVEL_TIER_LOOKUP before it includes kernels.h"
+#endif
+
+namespace morvel::MORVEL_TIER {
+namespace {
+
+using vec = simd::vec;
+constexpr size_t block = simd::width;
+static_assert(block == width, "the trait and the tier list agree on the width");
+
+inline vec splat(byte c) { return simd::splat(c); }
+inline vec load(const byte* p) { return simd::load(p); }
+inline void store(byte* p, vec v) { simd::store(p, v); }
+inline vec v_and(vec a, vec b) { return simd::bit_and(a, b); }
+inline vec v_or(vec a, vec b) { return simd::bit_or(a, b); }
+inline vec v_xor(vec a, vec b) { return simd::bit_xor(a, b); }
+inline vec eq(vec v, byte c) { return simd::eq(v, splat(c)); }
+
+inline unsigned ctz64(uint64_t x) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanForward64(&index, x);
+    return static_cast<unsigned>(index);
+#else
+    return static_cast<unsigned>(__builtin_ctzll(x));
+#endif
+}
+
+// Either case: setting the case bit folds capitals onto small letters.
+inline vec letters(vec v) { return simd::in_range(v_or(v, splat(case_bit)), 'a', 26); }
+// The case bit in each lane whose byte lies in [first, first + count).
+inline vec case_bit_in_range(vec v, byte first, byte count) {
+    return v_and(simd::in_range(v, first, count), splat(case_bit));
+}
+inline vec letter_case_bit(vec v) { return case_bit_in_range(v_or(v, splat(case_bit)), 'a', 26); }
+
+inline vec lower_v(vec v) { return v_or(v, case_bit_in_range(v, 'A', 26)); }
+inline vec upper_v(vec v) { return v_xor(v, case_bit_in_range(v, 'a', 26)); }
+inline vec inverse_v(vec v) { return v_xor(v, letter_case_bit(v)); }
+
+// odd holds 0x20 in the lanes at odd text positions. Flipping the case bit
+// there turns "raise" into "lower", and the letters stay letters.
+inline vec alternating_v(vec v, vec odd) { return v_xor(lower_v(v_xor(v, odd)), odd); }
+
+// The lanes of a block that start at an odd or even position.
+inline vec phase(size_t start) {
+    return (start % 2 == 0) ? simd::odd_lanes() : v_xor(simd::odd_lanes(), splat(case_bit));
+}
+
+#if MORVEL_TIER_SHUFFLE
+// 0xFF in the lanes whose byte is one of `members`. With a byte shuffle this
+// is one look-up by the low four bits and one compare: the table holds each
+// member at its low four bits and 0x80 elsewhere, which no byte that reaches
+// the table equals (a byte with bit 7 set looks up 0).
+struct nibble_table {
+    byte entry[16];
+};
+
+template <byte... members>
+constexpr nibble_table nibble_table_of() {
+    nibble_table t{};
+    for (byte& e : t.entry) e = 0x80;
+    ((t.entry[members & 15] = members), ...);
+    return t;
+}
+
+template <byte... members>
+constexpr bool nibbles_differ() {
+    unsigned seen = 0, count = 0;
+    ((seen |= 1u << (members & 15), ++count), ...);
+    unsigned distinct = 0;
+    for (unsigned k = 0; k < 16; ++k) distinct += (seen >> k) & 1;
+    return distinct == count && ((members < 0x80) && ...);
+}
+
+template <byte... members>
+inline vec one_of(vec v) {
+    static_assert(nibbles_differ<members...>(), "members share their low four bits");
+    static constexpr nibble_table table = nibble_table_of<members...>();
+    return simd::eq(simd::shuffle(simd::table(table.entry), v), v);
+}
+
+inline vec word_separators(vec v) { return one_of<'\t', '\n', '\r', ' '>(v); }
+inline vec title_separators(vec v) { return one_of<'\t', '\n', ' '>(v); }
+inline vec terminators(vec v) { return one_of<'.', '!', '?'>(v); }
+#else
+inline vec word_separators(vec v) {
+    return v_or(v_or(simd::in_range(v, '\t', 2), eq(v, '\r')), eq(v, ' '));  // tab and LF are adjacent
+}
+inline vec title_separators(vec v) { return v_or(simd::in_range(v, '\t', 2), eq(v, ' ')); }
+inline vec terminators(vec v) { return v_or(v_or(eq(v, '.'), eq(v, '!')), eq(v, '?')); }
+#endif
+
+// Store block_at(at, odd) at every block of out[first, n), first + block <= n
+// or first == n: whole blocks four at a time, then one at a time, then one
+// that ends at n and overlaps the block before it. `odd` holds the case bit in
+// the lanes at odd text positions. Each group of four is loaded before any of
+// it is stored.
+template <class Block>
+inline void store_blocks(byte* out, size_t n, size_t first, Block block_at) {
+    const vec odd = phase(0);
+    size_t i = first;
+    for (; i + 4 * block <= n; i += 4 * block) {
+        const vec a = block_at(i, odd), b = block_at(i + block, odd);
+        const vec c = block_at(i + 2 * block, odd), d = block_at(i + 3 * block, odd);
+        store(out + i, a);
+        store(out + i + block, b);
+        store(out + i + 2 * block, c);
+        store(out + i + 3 * block, d);
+    }
+    for (; i + block <= n; i += block) store(out + i, block_at(i, odd));
+    if (i < n) store(out + n - block, block_at(n - block, phase(n - block)));
+}
+
+// The styles whose bytes depend only on themselves (and their position).
+template <vec (*op)(vec, vec)>
+inline void per_byte(const byte* in, byte* out, size_t n) {
+    store_blocks(out, n, 0, [in](size_t at, vec odd) { return op(load(in + at), odd); });
+}
+
+inline vec lower_op(vec v, vec) { return lower_v(v); }
+inline vec upper_op(vec v, vec) { return upper_v(v); }
+inline vec inverse_op(vec v, vec) { return inverse_v(v); }
+
+// Capitalized: a letter is raised when the byte before it is a separator (or
+// it is the first byte). The byte before each lane comes from reloading the
+// block one byte earlier; the first block shifts a separator in instead.
+inline vec capitalized_v(vec v, vec before) {
+    const vec bit = letter_case_bit(v);
+    const vec start = v_and(word_separators(before), bit);
+    return v_xor(v_or(v, bit), start);  // lowered, then the starts raised
+}
+
+// Sentence case (and title case on a tier without a byte shuffle) look at a
+// run of bytes whole, so they work on chunks of 64 bytes described by bit
+// masks (bit k for byte k of the chunk). A chunk is 64 / block blocks at the
+// given offsets; the last chunk of a text of 64 bytes or more overlaps the
+// chunk before it, and a shorter text has as many blocks as it needs, placed
+// at min(block * k, n - block), so the blocks always cover the chunk without
+// reading past the text. Results of one chunk that change single bytes are
+// applied only after the next chunk has been stored, because an overlapping
+// chunk stores its bytes again.
+constexpr int chunk_blocks = static_cast<int>(64 / block);
+
+struct chunk_span {
+    size_t base;        // index of bit 0
+    size_t offset[4];   // of each block, from base
+    int blocks;         // chunk_blocks, or fewer for a text shorter than a chunk
+    unsigned skip;      // low bits already done by the chunk before
+    unsigned valid;     // bits of the chunk that lie in the text
+};
+
+inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
+
+// A whole chunk of 64 bytes at `done`.
+inline chunk_span full_chunk(size_t done) { return {done, {0, block, 2 * block, 3 * block}, chunk_blocks, 0, 64}; }
+
+// The last chunk, for the n - done < 64 bytes that follow `done` (n >= block).
+inline chunk_span last_chunk(size_t n, size_t done) {
+    if (n >= 64) return {n - 64, {0, block, 2 * block, 3 * block}, chunk_blocks, static_cast<unsigned>(done - (n - 64)), 64};
+    const size_t last = n - block;
+    const int blocks = static_cast<int>((n + block - 1) / block);
+    chunk_span span{0, {0, 0, 0, 0}, blocks, 0, static_cast<unsigned>(n)};
+    for (int k = 0; k < blocks; ++k) span.offset[k] = block * k < last ? block * k : last;
+    return span;
+}
+
+// Flip the case bit of the bytes named by a mask.
+inline void flip_bits(byte* base, uint64_t mask) {
+    while (mask != 0) {
+        base[ctz64(mask)] ^= case_bit;
+        mask &= mask - 1;
+    }
+}
+
+// Sentence: with L the letters and T the terminators of a chunk, adding T to
+// the non-letters ~L sends a carry from each terminator across the
+// non-letters that follow it; it lands in the first letter after them, which
+// is the letter to raise. The carry into bit 0 is the pending capital, and the
+// carry out of bit 63 is the pending capital of the next chunk.
+inline void sentence_v(const byte* in, byte* out, size_t n) {
+    uint64_t pending = 1;
+    uint64_t raise = 0;
+    byte* raise_base = out;
+    const auto convert_chunk = [&](const chunk_span& span) {
+        uint64_t letter_bits = 0, terminator_bits = 0;
+        for (int k = 0; k < span.blocks; ++k) {
+            const size_t at = span.base + span.offset[k];
+            const vec v = load(in + at);
+            const vec letter = letters(v);
+            store(out + at, v_or(v, v_and(letter, splat(case_bit))));
+            letter_bits |= uint64_t{simd::bits(letter)} << span.offset[k];
+            terminator_bits |= uint64_t{simd::bits(terminators(v))} << span.offset[k];
+        }
+        flip_bits(raise_base, raise);
+        letter_bits >>= span.skip;
+        terminator_bits >>= span.skip;
+        const uint64_t others = ~letter_bits;
+        const uint64_t sum = others + terminator_bits;
+        const uint64_t carry_out = (sum < others) ? 1 : 0;
+        const uint64_t total = sum + pending;
+        pending = carry_out | ((total < sum) ? 1 : 0);
+        raise = total & letter_bits;
+        raise_base = out + span.base + span.skip;
+    };
+    size_t done = 0;
+    for (; done + 64 <= n; done += 64) convert_chunk(full_chunk(done));
+    if (done < n) convert_chunk(last_chunk(n, done));
+    flip_bits(raise_base, raise);
+}
+
+// The index of the first byte of a text that is no title separator, or n.
+inline size_t first_word(const byte* in, size_t n) {
+    size_t i = 0;
+    for (; i + block <= n; i += block) {
+        const uint32_t words = ~simd::bits(title_separators(load(in + i))) & simd::all_bits;
+        if (words != 0) return i + ctz64(words);
+    }
+    while (i < n && is_title_separator(in[i])) ++i;
+    return i;
+}
+
+#if MORVEL_TIER_LOOKUP
+
+// Title case in the lanes. A word start is raised unless the word is a minor
+// word, and a minor word has at most three bytes, so each lane looks at its
+// own byte and the three after it (the end of the text counts as a
+// separator). The minor words are found by letter look-ups: a word of two
+// letters is one exactly when the set of words whose first letter is this
+// lane's letter and the set of words whose second letter is the next lane's
+// letter meet, and likewise with three sets for a word of three letters. A set
+// is a byte of bits, one bit for the words of each first letter (so the sets
+// of first and second letter meet exactly at the words), bit 7 of a first
+// letter's two-letter set standing for the word of that one letter.
+struct minor_sets {
+    byte first2[26], second2[26];                 // words of one or two letters
+    byte first3[26], second3[26], third3[26];     // words of three letters
+    unsigned groups2, groups3;
+};
+
+constexpr size_t word_length(const char* w) {
+    size_t n = 0;
+    while (w[n] != '\0') ++n;
+    return n;
+}
+
+constexpr minor_sets make_minor_sets() {
+    minor_sets s{};
+    byte bit2[26] = {}, bit3[26] = {};
+    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+        const char* w = *entry;
+        const size_t length = word_length(w);
+        const unsigned first = static_cast<unsigned>(w[0] - 'a');
+        if (length == 1) {
+            s.first2[first] |= 0x80;
+        } else if (length == 2) {
+            if (bit2[first] == 0) bit2[first] = static_cast<byte>(1u << s.groups2++);
+            s.first2[first] |= bit2[first];
+            s.second2[w[1] - 'a'] |= bit2[first];
+        } else {
+            if (bit3[first] == 0) bit3[first] = static_cast<byte>(1u << s.groups3++);
+            s.first3[first] |= bit3[first];
+            s.second3[w[1] - 'a'] |= bit3[first];
+            s.third3[w[2] - 'a'] |= bit3[first];
+        }
+    }
+    return s;
+}
+
+// The sets find exactly the minor words when the words fit in the bits and,
+// for each first letter, its three-letter words are every pairing of their
+// second and third letters (here: one word per first letter).
+constexpr bool minor_sets_are_exact() {
+    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+        const size_t length = word_length(*entry);
+        if (length < 1 || length > 3) return false;
+        for (size_t k = 0; k < length; ++k)
+            if (!is_small(static_cast<byte>((*entry)[k]))) return false;
+    }
+    for (unsigned first = 0; first < 26; ++first) {
+        unsigned words = 0, seconds = 0, thirds = 0;
+        for (const char* const* entry = small_words; *entry != nullptr; ++entry)
+            if (word_length(*entry) == 3 && static_cast<unsigned>((*entry)[0] - 'a') == first) ++words;
+        for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+            const char* w = *entry;
+            if (word_length(w) != 3 || static_cast<unsigned>(w[0] - 'a') != first) continue;
+            bool second_new = true, third_new = true;
+            for (const char* const* other = small_words; other != entry; ++other) {
+                if (word_length(*other) != 3 || (*other)[0] != w[0]) continue;
+                second_new = second_new && (*other)[1] != w[1];
+                third_new = third_new && (*other)[2] != w[2];
+            }
+            seconds += second_new;
+            thirds += third_new;
+        }
+        if (words != seconds * thirds) return false;
+    }
+    const minor_sets s = make_minor_sets();
+    return s.groups2 <= 7 && s.groups3 <= 8;
+}
+static_assert(minor_sets_are_exact(), "the minor words do not fit the letter look-ups");
+
+constexpr minor_sets minor_words = make_minor_sets();
+
+struct minor_tables {
+    simd::letter_table first2, second2, first3, second3, third3;
+};
+
+constexpr minor_tables minor_word_tables = {
+    simd::layout(minor_words.first2), simd::layout(minor_words.second2), simd::layout(minor_words.first3),
+    simd::layout(minor_words.second3), simd::layout(minor_words.third3),
+};
+
+struct minor_lookup {
+    simd::table_regs first2, second2, first3, second3, third3;
+};
+
+inline minor_lookup load_minor_lookup() {
+    const minor_tables& t = minor_word_tables;
+    return {simd::load_table(t.first2), simd::load_table(t.second2), simd::load_table(t.first3),
+            simd::load_table(t.second3), simd::load_table(t.third3)};
+}
+
+// One block: v the bytes, before the byte before each lane, x1 to x3 the
+// bytes 1 to 3 after it (a separator past the end of the text).
+inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t) {
+    const vec bit = letter_case_bit(v);
+    const vec start = v_and(title_separators(before), bit);
+    // A start is a letter, so its index needs no check that it is one; the
+    // letters after it are looked up so that a byte that is no letter finds
+    // no word.
+    const simd::letter_index i0 = simd::start_index(v_or(v, splat(case_bit)));
+    const simd::letter_index i1 = simd::letter_index_of(v_or(x1, splat(case_bit)));
+    const simd::letter_index i2 = simd::letter_index_of(v_or(x2, splat(case_bit)));
+    const vec first2 = simd::look_up(t.first2, i0);
+    const vec two = v_and(first2, simd::look_up(t.second2, i1));
+    const vec three = v_and(v_and(simd::look_up(t.first3, i0), simd::look_up(t.second3, i1)),
+                            simd::look_up(t.third3, i2));
+    const vec one = v_and(v_and(first2, splat(0x80)), title_separators(x1));
+    const vec minor = v_or(v_or(v_and(two, title_separators(x2)), v_and(three, title_separators(x3))), one);
+    const vec raise = v_and(start, simd::eq(minor, splat(0)));
+    return v_xor(v_or(v, bit), raise);  // lowered, then the starts of other words raised
+}
+
+inline void title_v(const byte* in, byte* out, size_t n) {
+    const minor_lookup t = load_minor_lookup();
+    // A block whose lanes look at the end of the text: the last block takes
+    // the bytes after it from its own lanes, with separators moved in past
+    // the end; any other such block is stored before the last one, which
+    // stores again every lane that looked past the end.
+    const auto edge_block = [&](size_t at) {
+        const vec v = load(in + at);
+        const vec before = at == 0 ? simd::shift_in(v, ' ') : load(in + at - 1);
+        vec x1, x2, x3;
+        if (at + block == n) {
+            x1 = simd::shift_down(v, ' ');
+            x2 = simd::shift_down(x1, ' ');
+            x3 = simd::shift_down(x2, ' ');
+        } else {
+            x1 = load(in + at + 1);
+            x2 = load(in + at + 2);
+            x3 = at + block + 3 <= n ? load(in + at + 3) : simd::shift_down(x2, ' ');
+        }
+        store(out + at, title_v(v, before, x1, x2, x3, t));
+    };
+    edge_block(0);
+    size_t at = block;
+    for (; at + block + 3 <= n; at += block) {
+        const byte* p = in + at;
+        store(out + at, title_v(load(p), load(p - 1), load(p + 1), load(p + 2), load(p + 3), t));
+    }
+    if (at < n) {
+        if (at + block < n) edge_block(at);
+        edge_block(n - block);
+    }
+    // The first word is raised even when it is a minor word.
+    const size_t first = first_word(in, n);
+    if (first < n) out[first] = raised(out[first]);
+}
+
+#else  // no look-ups: minor words found one candidate at a time
+
+// Title case. The vector pass raises every letter that starts a word, as
+// capitalized does; then the minor words among them are lowered again. A minor
+// word has at most three bytes, so only a word start with a separator (or the
+// end of the text) within the next three bytes can be one. Such a word is
+// looked up by its bytes packed into an integer, with the case bit set (which
+// maps a letter of either case onto the small one and no other byte onto a
+// letter), in a perfect hash of the minor words.
+constexpr uint32_t packed_word(const char* word) {
+    uint32_t key = 0;
+    for (unsigned i = 0; word[i] != '\0'; ++i) key |= uint32_t{static_cast<byte>(word[i])} << (8 * i);
+    return key;
+}
+
+constexpr unsigned minor_slot(uint32_t key) { return static_cast<uint32_t>(key * 0xD8F33419u) >> 27; }
+
+struct minor_word_hash {
+    uint32_t key[32];
+};
+
+constexpr minor_word_hash make_minor_word_hash() {
+    minor_word_hash hash{};
+    for (const char* const* entry = small_words; *entry != nullptr; ++entry)
+        hash.key[minor_slot(packed_word(*entry))] = packed_word(*entry);
+    return hash;
+}
+
+constexpr minor_word_hash minor_words = make_minor_word_hash();
+
+constexpr bool minor_word_hash_is_perfect() {
+    unsigned filled = 0, listed = 0;
+    for (uint32_t key : minor_words.key) filled += key != 0;
+    for (const char* const* entry = small_words; *entry != nullptr; ++entry) listed += 1;
+    return filled == listed;
+}
+static_assert(minor_word_hash_is_perfect(), "two minor words share a slot");
+
+// Whether `packed`, the bytes of a word and what follows it, holds a minor
+// word in any case; `keep` selects the word's bytes.
+inline bool is_minor_word(uint32_t packed, uint32_t keep) {
+    const uint32_t key = (packed | 0x20202020u) & keep;
+    return minor_words.key[minor_slot(key)] == key;
+}
+
+// Lower again each word of a given length that starts at a bit of
+// `candidates` and is a minor word. Each may read 4 bytes. Minor words are
+// common, so their outcome is not a branch.
+template <uint32_t keep>
+inline void lower_minor_words_of(const byte* in, byte* out, uint64_t candidates) {
+    while (candidates != 0) {
+        const unsigned p = ctz64(candidates);
+        uint32_t packed;
+        std::memcpy(&packed, in + p, 4);
+        out[p] ^= static_cast<byte>(is_minor_word(packed, keep) ? case_bit : 0);
+        candidates &= candidates - 1;
+    }
+}
+
+// What the minor-word pass needs of a chunk, bit p for byte at + p.
+struct title_chunk {
+    size_t at;
+    uint64_t starts;      // letters that start a word (raised by the vector pass)
+    uint64_t before;      // the byte before is a separator, or p is the text's start
+    uint64_t separators;  // the byte is a separator or lies past the text
+};
+
+// Lower the minor words of a chunk again; `next` holds the separators of the
+// bytes that follow it. The first word of the text keeps its capital.
+inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_chunk& c, uint64_t next,
+                              bool& first_word) {
+    // Bit p of ends_k: the word starting at p could end after k bytes.
+    const uint64_t ends_1 = (c.separators >> 1) | (next << 63);
+    const uint64_t ends_2 = (c.separators >> 2) | (next << 62);
+    const uint64_t ends_3 = (c.separators >> 3) | (next << 61);
+    uint64_t candidates = c.starts & (ends_1 | ends_2 | ends_3);
+    if (first_word) {
+        const uint64_t word_starts = c.before & ~c.separators;
+        if (word_starts != 0) {
+            candidates &= ~(word_starts & (~word_starts + 1));
+            first_word = false;
+        }
+    }
+    // Words that start within 3 bytes of the NUL must not read 4 bytes.
+    const size_t left = n - c.at;
+    const uint64_t near_end = left >= 64 + 2 ? 0 : left <= 2 ? ~uint64_t{0} : ~low_bits(static_cast<unsigned>(left - 2));
+    const uint64_t length_1 = candidates & ends_1, length_2 = candidates & ends_2 & ~ends_1;
+    const uint64_t length_3 = candidates & ~(ends_1 | ends_2);
+    lower_minor_words_of<0xFFu>(in + c.at, out + c.at, length_1 & ~near_end);
+    lower_minor_words_of<0xFFFFu>(in + c.at, out + c.at, length_2 & ~near_end);
+    lower_minor_words_of<0xFFFFFFu>(in + c.at, out + c.at, length_3 & ~near_end);
+    for (uint64_t last = candidates & near_end; last != 0; last &= last - 1) {
+        const size_t at = c.at + ctz64(last);  // a word of 1 or 2 bytes
+        const bool two = at + 1 < n && !is_title_separator(in[at + 1]);
+        const uint32_t packed = in[at] | (two ? uint32_t{in[at + 1]} << 8 : 0u);
+        out[at] ^= static_cast<byte>(is_minor_word(packed, two ? 0xFFFFu : 0xFFu) ? case_bit : 0);
+    }
+}
+
+inline void title_v(const byte* in, byte* out, size_t n) {
+    bool first_word = true;
+    title_chunk previous{};
+    bool have_previous = false;
+    const auto convert_chunk = [&](const chunk_span& span, size_t done) {
+        uint64_t before = 0, starts = 0;
+        for (int k = 0; k < span.blocks; ++k) {
+            const size_t at = span.base + span.offset[k];
+            const vec v = load(in + at);
+            const vec separator_before = title_separators(at == 0 ? simd::shift_in(v, ' ') : load(in + at - 1));
+            const vec letter = letters(v);
+            const vec start = v_and(separator_before, letter);
+            store(out + at, v_xor(v_or(v, v_and(letter, splat(case_bit))), v_and(start, splat(case_bit))));
+            before |= uint64_t{simd::bits(separator_before)} << span.offset[k];
+            starts |= uint64_t{simd::bits(start)} << span.offset[k];
+        }
+        before >>= span.skip;
+        starts >>= span.skip;
+        const unsigned length = span.valid - span.skip;
+        uint64_t separators = before >> 1;  // the last byte's own is not known yet
+        if (done + length == n) {
+            separators |= ~low_bits(length);
+            if (is_title_separator(in[n - 1])) separators |= uint64_t{1} << (length - 1);
+        }
+        if (have_previous) {
+            previous.separators |= (before & 1) << 63;
+            lower_minor_words(in, out, n, previous, separators, first_word);
+        }
+        previous = {done, starts, before, separators};
+        have_previous = true;
+    };
+    size_t done = 0;
+    for (; done + 64 <= n; done += 64) convert_chunk(full_chunk(done), done);
+    if (done < n) convert_chunk(last_chunk(n, done), done);
+    lower_minor_words(in, out, n, previous, ~uint64_t{0}, first_word);
+}
+
+#endif  // MORVEL_TIER_LOOKUP
+
+}  // namespace
+
+// The tier's styles, for texts of at least one block.
+void lower(const byte* in, byte* out, size_t n) { per_byte<lower_op>(in, out, n); }
+void upper(const byte* in, byte* out, size_t n) { per_byte<upper_op>(in, out, n); }
+void inverse(const byte* in, byte* out, size_t n) { per_byte<inverse_op>(in, out, n); }
+void alternating(const byte* in, byte* out, size_t n) { per_byte<alternating_v>(in, out, n); }
+
+void capitalized(const byte* in, byte* out, size_t n) {
+    const vec first = load(in);
+    store(out, capitalized_v(first, simd::shift_in(first, ' ')));
+    store_blocks(out, n, block, [in](size_t at, vec) { return capitalized_v(load(in + at), load(in + at - 1)); });
+}
+
+void sentence(const byte* in, byte* out, size_t n) { sentence_v(in, out, n); }
+void title(const byte* in, byte* out, size_t n) { title_v(in, out, n); }
+
+}  // namespace morvel::MORVEL_TIER

@@ -1,0 +1,54 @@
+// The SSE2 tier: the x86-64 baseline, 16-byte vectors, no byte shuffle.
+#include "tiers.h"
+
+#if defined(MORVEL_TIER_SSE2)
+
+#include <emmintrin.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+namespace morvel::sse2 {
+namespace {
+
+struct simd {
+    using vec = __m128i;
+    static constexpr size_t width = 16;
+    static constexpr uint32_t all_bits = 0xFFFF;
+
+    static vec load(const byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(byte* p, vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static vec splat(byte c) { return _mm_set1_epi8(static_cast<char>(c)); }
+    static vec bit_and(vec a, vec b) { return _mm_and_si128(a, b); }
+    static vec bit_or(vec a, vec b) { return _mm_or_si128(a, b); }
+    static vec bit_xor(vec a, vec b) { return _mm_xor_si128(a, b); }
+    static vec eq(vec a, vec b) { return _mm_cmpeq_epi8(a, b); }
+
+    // 0xFF in each lane whose byte lies in [first, first + count), count <=
+    // 128: move the range to the top of the signed bytes, [0x80 - count,
+    // 0x7F], and compare once. Comparing the moved bytes as the greater side
+    // lets the compare overwrite them, so no copy of the bound is needed.
+    static vec in_range(vec v, byte first, byte count) {
+        const vec moved = _mm_add_epi8(v, splat(static_cast<byte>(0x80 - first - count)));
+        return _mm_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
+    }
+
+    // One bit per lane, lane 0 in bit 0.
+    static uint32_t bits(vec mask) { return static_cast<uint32_t>(_mm_movemask_epi8(mask)); }
+
+    // The block moved up by one lane, with `first` entering lane 0.
+    static vec shift_in(vec v, byte first) { return _mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(first)); }
+
+    // 0x20 in the lanes at odd positions, counted from lane 0.
+    static vec odd_lanes() { return _mm_set1_epi16(0x2000); }
+};
+
+}  // namespace
+}  // namespace morvel::sse2
+
+#define MORVEL_TIER sse2
+#define MORVEL_TIER_SHUFFLE 0
+#define MORVEL_TIER_LOOKUP 0
+#include "kernels.h"
+
+#endif
