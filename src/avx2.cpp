@@ -46,48 +46,13 @@ struct simd {
 
     static vec odd_lanes() { return _mm256_set1_epi16(0x2000); }
 
-    // A 16-entry table in both halves, for shuffle.
+    // A 16-entry table in both halves. Each lane looks up the entry that
+    // the low four bits of its index name, or 0 when bit 7 of its index is set.
     static vec table(const byte* entries) {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)));
     }
-    // Each lane takes the table entry its low four bits name, or 0 when its
-    // bit 7 is set.
-    static vec shuffle(vec table, vec index) { return _mm256_shuffle_epi8(table, index); }
-
-    // Look-ups by letter, 26 entries for 'a' to 'z': two 16-entry tables, for
-    // 'a' to 'o' (entries 1 to 15) and for 'p' to 'z' (entries 1 to 11), each
-    // lane indexing both with an index whose bit 7 is set for the other.
-    struct letter_table {
-        byte low[16], high[16];
-    };
-    static constexpr letter_table layout(const byte (&by_letter)[26]) {
-        letter_table t{};
-        for (unsigned k = 0; k < 15; ++k) t.low[k + 1] = by_letter[k];
-        for (unsigned k = 15; k < 26; ++k) t.high[k - 14] = by_letter[k];
-        return t;
-    }
-    struct table_regs {
-        vec low, high;
-    };
-    static table_regs load_table(const letter_table& t) { return {table(t.low), table(t.high)}; }
-    struct letter_index {
-        vec low, high;
-    };
-    // l holds bytes with the case bit set. Saturating steps send every byte
-    // that is no letter to bit 7 in both indexes: 'a' to 'o' become 0x71 to
-    // 0x7F for the low table, 'p' to 'z' 0x71 to 0x7B for the high one.
-    static letter_index letter_index_of(vec l) {
-        const vec up = splat(0x70);
-        return {_mm256_adds_epu8(_mm256_subs_epu8(l, splat(0x60)), up),
-                _mm256_adds_epu8(_mm256_subs_epu8(l, splat(0x6F)), up)};
-    }
-    // The same for a lane known to hold a letter, in one step each.
-    static letter_index start_index(vec l) {
-        return {_mm256_add_epi8(l, splat(0x10)), _mm256_sub_epi8(l, splat(0x6F))};
-    }
-    static vec look_up(const table_regs& t, const letter_index& i) {
-        return _mm256_or_si256(shuffle(t.low, i.low), shuffle(t.high, i.high));
-    }
+    static vec nibble_index(vec v) { return v; }
+    static vec look_up(vec table, vec index) { return _mm256_shuffle_epi8(table, index); }
 };
 
 }  // namespace
@@ -95,7 +60,6 @@ struct simd {
 
 #define MORVEL_TIER avx2
 #define MORVEL_TIER_SHUFFLE 1
-#define MORVEL_TIER_LOOKUP 1
 #include "kernels.h"
 
 #endif

@@ -1,7 +1,7 @@
 // The vector form of each style, written once over the vector trait `simd`
 // of the tier that includes this file. Each tier unit defines its trait in
 // namespace morvel::<tier>, sets MORVEL_TIER to that name (and
-// MORVEL_TIER_SHUFFLE and MORVEL_TIER_LOOKUP to what its trait offers), and
+// MORVEL_TIER_SHUFFLE to 1 when its trait has 16-entry table look-ups), and
 // then includes this file, which defines the tier's seven styles there.
 // Everything else here has internal linkage, so no function compiled for one
 // tier can stand in for another's.
@@ -11,8 +11,8 @@
 // number of blocks ends with one more block that overlaps the one before it,
 // recomputed from the input, so that no byte past the text is read and no
 // byte loop runs. Every style here needs n >= simd::width.
-#if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_SHUFFLE) || !defined(MORVEL_TIER_LOOKUP)
-#error "a tier unit defines MORVEL_TIER, MORVEL_TIER_SHUFFLE and MORVEL_TIER_LOOKUP before it includes kernels.h"
+#if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_SHUFFLE)
+#error "a tier unit defines MORVEL_TIER and MORVEL_TIER_SHUFFLE before it includes kernels.h"
 #endif
 
 namespace morvel::MORVEL_TIER {
@@ -62,10 +62,10 @@ inline vec phase(size_t start) {
 }
 
 #if MORVEL_TIER_SHUFFLE
-// 0xFF in the lanes whose byte is one of `members`. With a byte shuffle this
-// is one look-up by the low four bits and one compare: the table holds each
-// member at its low four bits and 0x80 elsewhere, which no byte that reaches
-// the table equals (a byte with bit 7 set looks up 0).
+// 0xFF in the lanes whose byte is one of `members`, by one look-up by the low
+// four bits and one compare: the table holds each member at its low four
+// bits, and at every other entry j a byte whose low four bits are not j, which
+// no byte that looks up entry j can equal.
 struct nibble_table {
     byte entry[16];
 };
@@ -73,7 +73,7 @@ struct nibble_table {
 template <byte... members>
 constexpr nibble_table nibble_table_of() {
     nibble_table t{};
-    for (byte& e : t.entry) e = 0x80;
+    for (unsigned j = 0; j < 16; ++j) t.entry[j] = static_cast<byte>(j ^ 1);
     ((t.entry[members & 15] = members), ...);
     return t;
 }
@@ -84,14 +84,14 @@ constexpr bool nibbles_differ() {
     ((seen |= 1u << (members & 15), ++count), ...);
     unsigned distinct = 0;
     for (unsigned k = 0; k < 16; ++k) distinct += (seen >> k) & 1;
-    return distinct == count && ((members < 0x80) && ...);
+    return distinct == count;
 }
 
 template <byte... members>
 inline vec one_of(vec v) {
     static_assert(nibbles_differ<members...>(), "members share their low four bits");
     static constexpr nibble_table table = nibble_table_of<members...>();
-    return simd::eq(simd::shuffle(simd::table(table.entry), v), v);
+    return simd::eq(simd::look_up(simd::table(table.entry), simd::nibble_index(v)), v);
 }
 
 inline vec word_separators(vec v) { return one_of<'\t', '\n', '\r', ' '>(v); }
@@ -234,22 +234,26 @@ inline size_t first_word(const byte* in, size_t n) {
     return i;
 }
 
-#if MORVEL_TIER_LOOKUP
+#if MORVEL_TIER_SHUFFLE  // title
 
 // Title case in the lanes. A word start is raised unless the word is a minor
 // word, and a minor word has at most three bytes, so each lane looks at its
 // own byte and the three after it (the end of the text counts as a
-// separator). The minor words are found by letter look-ups: a word of two
-// letters is one exactly when the set of words whose first letter is this
-// lane's letter and the set of words whose second letter is the next lane's
-// letter meet, and likewise with three sets for a word of three letters. A set
-// is a byte of bits, one bit for the words of each first letter (so the sets
-// of first and second letter meet exactly at the words), bit 7 of a first
-// letter's two-letter set standing for the word of that one letter.
+// separator). The minor words are found by look-ups by the low four bits of a
+// letter, each checked by a look-up of the letter itself:
+// - a word of two letters is one exactly when the set of words whose first
+//   letter is this lane's letter and the set of words whose second letter is
+//   the next lane's letter meet. A set is a byte of bits, one bit for the
+//   words of each first letter, so the two sets meet exactly at the words;
+//   bit 7 of a first letter's set stands for the word of that one letter;
+// - no two words of three letters share their first letter, so the first
+//   letter looks up the second and third letter that its word must have.
 struct minor_sets {
-    byte first2[26], second2[26];                 // words of one or two letters
-    byte first3[26], second3[26], third3[26];     // words of three letters
-    unsigned groups2, groups3;
+    byte first_letter[16], first[16];    // words of one or two letters
+    byte second_letter[16], second[16];
+    byte three_letter[16];               // words of three letters
+    byte next2[16], next3[16];
+    bool exact;
 };
 
 constexpr size_t word_length(const char* w) {
@@ -258,100 +262,83 @@ constexpr size_t word_length(const char* w) {
     return n;
 }
 
+// The look-ups find exactly the minor words when every word is one to three
+// small letters, the letters at each place of a word that the look-ups tell
+// apart differ in their low four bits, the first letters of words of two
+// letters fit in seven bits, and no two words of three letters share a first
+// letter.
 constexpr minor_sets make_minor_sets() {
     minor_sets s{};
-    byte bit2[26] = {}, bit3[26] = {};
+    s.exact = true;
+    byte bit[26] = {};
+    unsigned groups = 0;
+    const auto claim = [&s](byte* letters, byte c) {
+        byte& held = letters[c & 15];
+        if (held != 0 && held != c) s.exact = false;
+        held = c;
+        return c & 15;
+    };
     for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
         const char* w = *entry;
         const size_t length = word_length(w);
-        const unsigned first = static_cast<unsigned>(w[0] - 'a');
+        for (size_t k = 0; k < length; ++k)
+            if (!is_small(static_cast<byte>(w[k]))) s.exact = false;
+        if (!s.exact || length < 1 || length > 3) return s.exact = false, s;
+        const byte c = static_cast<byte>(w[0]);
         if (length == 1) {
-            s.first2[first] |= 0x80;
+            s.first[claim(s.first_letter, c)] |= 0x80;
         } else if (length == 2) {
-            if (bit2[first] == 0) bit2[first] = static_cast<byte>(1u << s.groups2++);
-            s.first2[first] |= bit2[first];
-            s.second2[w[1] - 'a'] |= bit2[first];
+            if (bit[c - 'a'] == 0) {
+                if (groups == 7) return s.exact = false, s;
+                bit[c - 'a'] = static_cast<byte>(1u << groups++);
+            }
+            s.first[claim(s.first_letter, c)] |= bit[c - 'a'];
+            s.second[claim(s.second_letter, static_cast<byte>(w[1]))] |= bit[c - 'a'];
         } else {
-            if (bit3[first] == 0) bit3[first] = static_cast<byte>(1u << s.groups3++);
-            s.first3[first] |= bit3[first];
-            s.second3[w[1] - 'a'] |= bit3[first];
-            s.third3[w[2] - 'a'] |= bit3[first];
+            if (s.three_letter[c & 15] != 0) s.exact = false;
+            const unsigned at = claim(s.three_letter, c);
+            s.next2[at] = static_cast<byte>(w[1]);
+            s.next3[at] = static_cast<byte>(w[2]);
         }
     }
     return s;
 }
 
-// The sets find exactly the minor words when the words fit in the bits and,
-// for each first letter, its three-letter words are every pairing of their
-// second and third letters (here: one word per first letter).
-constexpr bool minor_sets_are_exact() {
-    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
-        const size_t length = word_length(*entry);
-        if (length < 1 || length > 3) return false;
-        for (size_t k = 0; k < length; ++k)
-            if (!is_small(static_cast<byte>((*entry)[k]))) return false;
-    }
-    for (unsigned first = 0; first < 26; ++first) {
-        unsigned words = 0, seconds = 0, thirds = 0;
-        for (const char* const* entry = small_words; *entry != nullptr; ++entry)
-            if (word_length(*entry) == 3 && static_cast<unsigned>((*entry)[0] - 'a') == first) ++words;
-        for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
-            const char* w = *entry;
-            if (word_length(w) != 3 || static_cast<unsigned>(w[0] - 'a') != first) continue;
-            bool second_new = true, third_new = true;
-            for (const char* const* other = small_words; other != entry; ++other) {
-                if (word_length(*other) != 3 || (*other)[0] != w[0]) continue;
-                second_new = second_new && (*other)[1] != w[1];
-                third_new = third_new && (*other)[2] != w[2];
-            }
-            seconds += second_new;
-            thirds += third_new;
-        }
-        if (words != seconds * thirds) return false;
-    }
-    const minor_sets s = make_minor_sets();
-    return s.groups2 <= 7 && s.groups3 <= 8;
-}
-static_assert(minor_sets_are_exact(), "the minor words do not fit the letter look-ups");
-
 constexpr minor_sets minor_words = make_minor_sets();
-
-struct minor_tables {
-    simd::letter_table first2, second2, first3, second3, third3;
-};
-
-constexpr minor_tables minor_word_tables = {
-    simd::layout(minor_words.first2), simd::layout(minor_words.second2), simd::layout(minor_words.first3),
-    simd::layout(minor_words.second3), simd::layout(minor_words.third3),
-};
+static_assert(minor_words.exact, "the minor words do not fit the look-ups by letter");
 
 struct minor_lookup {
-    simd::table_regs first2, second2, first3, second3, third3;
+    vec first_letter, first, second_letter, second, three_letter, next2, next3;
 };
 
 inline minor_lookup load_minor_lookup() {
-    const minor_tables& t = minor_word_tables;
-    return {simd::load_table(t.first2), simd::load_table(t.second2), simd::load_table(t.first3),
-            simd::load_table(t.second3), simd::load_table(t.third3)};
+    const minor_sets& m = minor_words;
+    return {simd::table(m.first_letter), simd::table(m.first),  simd::table(m.second_letter),
+            simd::table(m.second),       simd::table(m.three_letter), simd::table(m.next2),
+            simd::table(m.next3)};
 }
 
 // One block: v the bytes, before the byte before each lane, x1 to x3 the
 // bytes 1 to 3 after it (a separator past the end of the text).
 inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t) {
-    const vec bit = letter_case_bit(v);
+    // Setting the case bit folds a letter of either case onto the small one,
+    // and no other byte onto a letter; a look-up whose letter differs from
+    // the folded byte finds nothing.
+    const vec folded = v_or(v, splat(case_bit));
+    const vec folded1 = v_or(x1, splat(case_bit));
+    const vec folded2 = v_or(x2, splat(case_bit));
+    const vec bit = v_and(simd::in_range(folded, 'a', 26), splat(case_bit));
     const vec start = v_and(title_separators(before), bit);
-    // A start is a letter, so its index needs no check that it is one; the
-    // letters after it are looked up so that a byte that is no letter finds
-    // no word.
-    const simd::letter_index i0 = simd::start_index(v_or(v, splat(case_bit)));
-    const simd::letter_index i1 = simd::letter_index_of(v_or(x1, splat(case_bit)));
-    const simd::letter_index i2 = simd::letter_index_of(v_or(x2, splat(case_bit)));
-    const vec first2 = simd::look_up(t.first2, i0);
-    const vec two = v_and(first2, simd::look_up(t.second2, i1));
-    const vec three = v_and(v_and(simd::look_up(t.first3, i0), simd::look_up(t.second3, i1)),
-                            simd::look_up(t.third3, i2));
-    const vec one = v_and(v_and(first2, splat(0x80)), title_separators(x1));
-    const vec minor = v_or(v_or(v_and(two, title_separators(x2)), v_and(three, title_separators(x3))), one);
+    const vec i0 = simd::nibble_index(folded), i1 = simd::nibble_index(folded1);
+    const vec first = v_and(simd::look_up(t.first, i0), simd::eq(simd::look_up(t.first_letter, i0), folded));
+    const vec second = v_and(simd::look_up(t.second, i1), simd::eq(simd::look_up(t.second_letter, i1), folded1));
+    const vec three = v_and(v_and(simd::eq(simd::look_up(t.three_letter, i0), folded),
+                                  simd::eq(simd::look_up(t.next2, i0), folded1)),
+                            simd::eq(simd::look_up(t.next3, i0), folded2));
+    const vec one = v_and(first, splat(0x80));
+    const vec two = v_and(first, second);
+    const vec minor = v_or(v_or(v_and(one, title_separators(x1)), v_and(two, title_separators(x2))),
+                           v_and(three, title_separators(x3)));
     const vec raise = v_and(start, simd::eq(minor, splat(0)));
     return v_xor(v_or(v, bit), raise);  // lowered, then the starts of other words raised
 }
@@ -528,7 +515,7 @@ inline void title_v(const byte* in, byte* out, size_t n) {
     lower_minor_words(in, out, n, previous, ~uint64_t{0}, first_word);
 }
 
-#endif  // MORVEL_TIER_LOOKUP
+#endif  // MORVEL_TIER_SHUFFLE
 
 }  // namespace
 

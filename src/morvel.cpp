@@ -19,7 +19,14 @@
 #include "tiers.h"
 
 #if defined(MORVEL_TIER_AVX2)
+// glibc's header spells its result type _Bool, which clang does not take in C++.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #endif
 
 namespace morvel {

@@ -1,4 +1,4 @@
-// The NEON tier: AArch64, 16-byte vectors and table look-ups.
+// The NEON tier: AArch64, 16-byte vectors and 16-entry table look-ups.
 #include "tiers.h"
 
 #if defined(MORVEL_TIER_NEON)
@@ -36,32 +36,17 @@ struct simd {
 
     static vec odd_lanes() { return vreinterpretq_u8_u16(vdupq_n_u16(0x2000)); }
 
-    // Look-ups by letter: one 32-entry table, entry k for 'a' + k; an index
-    // of 32 or more looks up 0.
-    struct letter_table {
-        byte entry[32];
-    };
-    static constexpr letter_table layout(const byte (&by_letter)[26]) {
-        letter_table t{};
-        for (unsigned k = 0; k < 26; ++k) t.entry[k] = by_letter[k];
-        return t;
-    }
-    using table_regs = uint8x16x2_t;
-    static table_regs load_table(const letter_table& t) { return {{vld1q_u8(t.entry), vld1q_u8(t.entry + 16)}}; }
-    using letter_index = vec;
-    // l holds bytes with the case bit set: letters become 0 to 25, the bytes
-    // just above 'z' 26 to 30, and every other byte 32 or more.
-    static letter_index letter_index_of(vec l) { return vsubq_u8(l, splat('a')); }
-    static letter_index start_index(vec l) { return letter_index_of(l); }
-    static vec look_up(const table_regs& t, letter_index i) { return vqtbl2q_u8(t, i); }
+    // A 16-entry table; each lane looks up the entry its low four bits name.
+    static vec table(const byte* entries) { return vld1q_u8(entries); }
+    static vec nibble_index(vec v) { return vandq_u8(v, splat(0x0F)); }
+    static vec look_up(vec table, vec index) { return vqtbl1q_u8(table, index); }
 };
 
 }  // namespace
 }  // namespace morvel::neon
 
 #define MORVEL_TIER neon
-#define MORVEL_TIER_SHUFFLE 0
-#define MORVEL_TIER_LOOKUP 1
+#define MORVEL_TIER_SHUFFLE 1
 #include "kernels.h"
 
 #endif

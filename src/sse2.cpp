@@ -48,7 +48,6 @@ struct simd {
 
 #define MORVEL_TIER sse2
 #define MORVEL_TIER_SHUFFLE 0
-#define MORVEL_TIER_LOOKUP 0
 #include "kernels.h"
 
 #endif
