@@ -478,8 +478,41 @@ inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_c
     }
 }
 
+// A text of one or two blocks: the first block and the last (which may
+// overlap it) give the masks of the whole text, and each short word is
+// looked up once. The end of the text counts as a separator.
+inline void title_short(const byte* in, byte* out, size_t n) {
+    const size_t last = n - block;
+    const vec a = load(in), c = load(in + last);
+    const vec before_c = last == 0 ? simd::shift_in(c, ' ') : load(in + last - 1);
+    const uint64_t separators = uint64_t{simd::bits(title_separators(a))} |
+                                uint64_t{simd::bits(title_separators(c))} << last |
+                                ~low_bits(static_cast<unsigned>(n));
+    const uint64_t before = (separators << 1) | 1;
+    const uint64_t words = before & ~separators;
+    const uint64_t first = words & (~words + 1);  // the first word keeps its capital
+    const vec start_a = v_and(title_separators(simd::shift_in(a, ' ')), letter_case_bit(a));
+    const vec start_c = v_and(title_separators(before_c), letter_case_bit(c));
+    store(out, v_xor(v_or(a, letter_case_bit(a)), start_a));
+    store(out + last, v_xor(v_or(c, letter_case_bit(c)), start_c));
+    uint64_t candidates = words & ~first & ((separators >> 1) | (separators >> 2) | (separators >> 3));
+    while (candidates != 0) {
+        const unsigned p = ctz64(candidates);
+        const unsigned length = ctz64(separators >> p);  // 1 to 3
+        // Four bytes from p, or the last four of the text moved down to p.
+        const size_t from = p + 4 <= n ? p : n - 4;
+        uint32_t packed;
+        std::memcpy(&packed, in + from, 4);
+        packed >>= 8 * (p - from);
+        const uint32_t keep = (uint32_t{1} << (8 * length)) - 1;
+        out[p] ^= static_cast<byte>(is_minor_word(packed, keep) ? case_bit : 0);
+        candidates &= candidates - 1;
+    }
+}
+
 inline void title_v(const byte* in, byte* out, size_t n) {
     bool first_word = true;
+    if (n <= 2 * block) return title_short(in, out, n);
     title_chunk previous{};
     bool have_previous = false;
     const auto convert_chunk = [&](const chunk_span& span, size_t done) {
