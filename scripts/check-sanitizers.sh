@@ -11,6 +11,8 @@ echo "-- AddressSanitizer + UBSan"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs" -E '^(python\.|morvel_cli$)'
+# The generated, boundary and threaded tests again on the SSE2 tier.
+GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 ctest --preset asan -j"$jobs" -R '^(Generated|Bounds|Styles|Threads)\.'
 # The tests driven from Python load the library into the interpreter, so the
 # runtime is preloaded there; the interpreter's own leaks at exit and the
 # quarantine (the Python test watches resident memory) are left out.
