@@ -85,8 +85,8 @@ say "the Python module with the installed library"
 if command -v python3 >/dev/null; then
   (cd python && MORVEL_LIBRARY=$library python3 -B -m unittest -q test_morvel)
   # Found by the module's own search, from a module placed in the prefix.
-  mkdir -p "$prefix/python"
-  cp python/morvel.py "$prefix/python/"
+  mkdir -p "$prefix/python/morvel"
+  cp python/morvel/__init__.py python/morvel/__init__.pyi python/morvel/py.typed "$prefix/python/morvel/"
   got=$(cd "$prefix/python" && python3 -B -c 'import morvel; print(morvel.library_path); print(morvel.title("a WALK in the park"))')
   [ "$got" = "$library"$'\n'"A Walk in the Park" ] || fail "the module in the prefix gave: $got"
 else
