@@ -7,21 +7,29 @@ Needs CMake 3.21 and a C++17 compiler; Ninja is used when it is on PATH.
 CMAKE_ARGS adds arguments to the configure step (for example
 CMAKE_ARGS=-DMORVEL_SIMD=OFF)."""
 
+import base64
+import hashlib
 import os
 import re
 import shlex
 import shutil
 import subprocess
 import sys
+import sysconfig
+import tempfile
+import zipfile
 
-from setuptools import setup
+from setuptools import Command, setup
 from setuptools.command.build_py import build_py
 from setuptools.dist import Distribution
 
 try:
     from setuptools.command.bdist_wheel import bdist_wheel
 except ImportError:  # setuptools before 70.1
-    from wheel.bdist_wheel import bdist_wheel
+    try:
+        from wheel.bdist_wheel import bdist_wheel
+    except ImportError:  # and no wheel package either
+        bdist_wheel = None
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -78,16 +86,83 @@ class BuildWithLibrary(build_py):
         raise SystemExit("morvel: CMake installed no %s under %s" % (LIBRARY, stage))
 
 
-class PlatformWheel(bdist_wheel):
-    """A wheel for this platform, for any Python 3: the library is loaded
-    through ctypes, so there is no ABI of the interpreter to match."""
+if bdist_wheel is not None:
 
-    def finalize_options(self):
-        super().finalize_options()
-        self.root_is_pure = False
+    class PlatformWheel(bdist_wheel):
+        """A wheel for this platform, for any Python 3: the library is loaded
+        through ctypes, so there is no ABI of the interpreter to match."""
 
-    def get_tag(self):
-        return ("py3", "none", super().get_tag()[2])
+        def finalize_options(self):
+            super().finalize_options()
+            self.root_is_pure = False
+
+        def get_tag(self):
+            return ("py3", "none", super().get_tag()[2])
+
+else:
+
+    class PlatformWheel(Command):
+        """The same wheel where neither setuptools (before 70.1) nor a wheel
+        package provides bdist_wheel, as with an interpreter whose setuptools
+        came without wheel: an offline build then still works. It does what
+        this package needs and no more: the files of build_lib and a
+        .dist-info made from the .egg-info."""
+
+        description = "create a wheel for this platform"
+        user_options = [("dist-dir=", "d", "directory for the wheel")]
+
+        def initialize_options(self):
+            self.dist_dir = None
+
+        def finalize_options(self):
+            self.dist_dir = self.dist_dir or "dist"
+
+        def get_tag(self):
+            return ("py3", "none", re.sub(r"[-.]", "_", sysconfig.get_platform()))
+
+        def write_wheelfile(self, dist_info, generator="morvel setup.py"):
+            with open(os.path.join(dist_info, "WHEEL"), "w") as f:
+                f.write("Wheel-Version: 1.0\nGenerator: %s\nRoot-Is-Purelib: false\nTag: %s\n"
+                        % (generator, "-".join(self.get_tag())))
+
+        def egg2dist(self, egg_info, dist_info):
+            os.makedirs(dist_info, exist_ok=True)
+            shutil.copy(os.path.join(egg_info, "PKG-INFO"), os.path.join(dist_info, "METADATA"))
+            for name in ("top_level.txt", "entry_points.txt"):
+                if os.path.isfile(os.path.join(egg_info, name)):
+                    shutil.copy(os.path.join(egg_info, name), dist_info)
+            if os.path.isfile(os.path.join(HERE, "LICENSE")):
+                shutil.copy(os.path.join(HERE, "LICENSE"), dist_info)
+
+        def run(self):
+            self.run_command("build")
+            self.run_command("egg_info")
+            build_lib = self.get_finalized_command("build").build_lib
+            egg_info = self.get_finalized_command("egg_info").egg_info
+            name = "%s-%s" % (self.distribution.get_name(), self.distribution.get_version())
+            with tempfile.TemporaryDirectory() as root:
+                shutil.copytree(build_lib, root, dirs_exist_ok=True)
+                dist_info = os.path.join(root, name + ".dist-info")
+                self.egg2dist(egg_info, dist_info)
+                self.write_wheelfile(dist_info)
+                files = sorted(os.path.relpath(os.path.join(d, f), root).replace(os.sep, "/")
+                               for d, _, fs in os.walk(root) for f in fs)
+                record = name + ".dist-info/RECORD"
+                lines = []
+                for rel in files:
+                    with open(os.path.join(root, rel), "rb") as f:
+                        data = f.read()
+                    digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=")
+                    lines.append("%s,sha256=%s,%d" % (rel, digest.decode(), len(data)))
+                lines.append(record + ",,")
+                with open(os.path.join(root, record), "w") as f:
+                    f.write("\n".join(lines) + "\n")
+                os.makedirs(self.dist_dir, exist_ok=True)
+                wheel = os.path.join(self.dist_dir, "%s-%s.whl" % (name, "-".join(self.get_tag())))
+                with zipfile.ZipFile(wheel, "w", zipfile.ZIP_DEFLATED) as z:
+                    for rel in files + [record]:
+                        z.write(os.path.join(root, rel), rel)
+            self.announce("created " + wheel, level=2)
 
 
 class BinaryDistribution(Distribution):

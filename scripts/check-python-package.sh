@@ -10,26 +10,37 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
-work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-python.XXXXXX")
+work=
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "check-python-package: $*" >&2; exit 1; }
 say() { echo "-- $*"; }
 
-# An interpreter whose own site-packages has setuptools and wheel (the venv
-# sees them through --system-site-packages).
-python=${PYTHON:-}
-if [[ -z $python ]]; then
+# Each distinct interpreter whose own site-packages has setuptools (the venv
+# sees it through --system-site-packages); PYTHON=... names one instead. With
+# the wheel package the build uses its bdist_wheel, without it setup.py's own.
+pythons=()
+if [[ -n ${PYTHON:-} ]]; then
+  pythons=("$PYTHON")
+else
   for candidate in python3 /usr/bin/python3; do
-    if command -v "$candidate" >/dev/null &&
-       "$candidate" -c 'import setuptools, wheel, venv, ensurepip' 2>/dev/null; then
-      python=$candidate
-      break
+    real=$(command -v "$candidate" >/dev/null && "$candidate" -c 'import sys; print(sys.executable)' 2>/dev/null) || continue
+    if "$candidate" -c 'import setuptools, venv, ensurepip' 2>/dev/null &&
+       [[ " ${seen:-} " != *" $real "* ]]; then
+      pythons+=("$candidate")
+      seen="${seen:-} $real"
     fi
   done
 fi
-[[ -n $python ]] || fail "no python3 with setuptools, wheel and venv (Debian: python3-setuptools python3-wheel python3-venv)"
-say "interpreter $(command -v "$python") ($("$python" --version))"
+((${#pythons[@]})) || fail "no python3 with setuptools and venv (Debian: python3-setuptools python3-wheel python3-venv)"
+
+# One interpreter's whole check (not indented: its here-documents end at column 0).
+check_with() {
+python=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-python.XXXXXX")
+cd "$source_dir"
+say "interpreter $(command -v "$python") ($("$python" --version)," \
+    "$("$python" -c 'import wheel' 2>/dev/null && echo "with wheel" || echo "without wheel"))"
 
 say "the sources (tracked and new files) copied to $work/src"
 mkdir "$work/src"
@@ -78,5 +89,10 @@ PY
 "$venv_python" -B -c "import sys; bad = [p for p in sys.path if p.startswith('$source_dir')]; sys.exit(bool(bad))" ||
   fail "the source tree is on sys.path"
 "$venv_python" -B -m unittest -q test_morvel
+rm -rf "$work"
+}
 
+for python in "${pythons[@]}"; do
+  check_with "$python"
+done
 echo "check-python-package: all passed"
