@@ -1,4 +1,4 @@
-# Install rules: the header, the library, the command-line host, a CMake
+# Install rules: the headers (C and C++), the library, the command-line host, a CMake
 # package (find_package(morvel CONFIG) gives morvel::morvel) and morvel.pc.
 # Every installed file is relocatable: paths are relative to the prefix.
 option(MORVEL_INSTALL "Add the install rules" ${PROJECT_IS_TOP_LEVEL})
@@ -20,7 +20,7 @@ install(TARGETS tavrin-morvel EXPORT morvel-targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES include/morvel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/morvel.h include/morvel.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET morvel)
   install(TARGETS morvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

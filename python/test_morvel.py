@@ -4,10 +4,13 @@ The library is the one MORVEL_LIBRARY names (CTest sets it to the library just
 built) or, without it, the first the module's own search finds.
 """
 
+import ast
 import ctypes
+import glob
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -332,6 +335,29 @@ class MemoryTest(unittest.TestCase):
         self.check_flat("a WALK in thé park. " * (1 << 16))
 
 
+def fake_elf_library(path, needed):
+    """Write a 64-bit ELF file whose dynamic section names needed (a list of
+    DT_NEEDED entries) and nothing else; no loader would accept it."""
+    strings = b"\0" + b"".join(name.encode() + b"\0" for name in needed)
+    offsets = [1 + sum(len(n) + 1 for n in needed[:i]) for i in range(len(needed))]
+    strtab_at = 64
+    dynamic_at = (strtab_at + len(strings) + 7) // 8 * 8
+    dynamic = b"".join(struct.pack("<qQ", 1, o) for o in offsets) + struct.pack("<qQ", 0, 0)
+    sections_at = dynamic_at + len(dynamic)
+    header = struct.pack("<16sHHIQQQIHHHHHH", b"\x7fELF\x02\x01\x01", 3, 62, 1, 0, 0,
+                         sections_at, 0, 64, 0, 0, 64, 3, 0)
+    sections = (bytes(64)
+                + struct.pack("<IIQQQQIIQQ", 0, 3, 0, 0, strtab_at, len(strings), 0, 0, 1, 0)
+                + struct.pack("<IIQQQQIIQQ", 0, 6, 0, 0, dynamic_at, len(dynamic), 1, 0, 8, 16))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(header + strings.ljust(dynamic_at - strtab_at, b"\0") + dynamic + sections)
+
+
+def sanitized(path):
+    return any(morvel._SANITIZER_NEEDED.match(n) for n in morvel._elf_needed(path))
+
+
 class LoaderTest(unittest.TestCase):
     """The module's search for the library, each case in a fresh interpreter."""
 
@@ -340,7 +366,7 @@ class LoaderTest(unittest.TestCase):
             self.skipTest("the library was found by the system loader; no file to copy")
         self.library = morvel.library_path
         self.file_name = morvel._FILE_NAME
-        self.module = os.path.abspath(morvel.__file__)
+        self.package = os.path.dirname(os.path.abspath(morvel.__file__))
         self.tmp = tempfile.mkdtemp(prefix="morvel-py-")
         self.addCleanup(shutil.rmtree, self.tmp)
 
@@ -351,33 +377,57 @@ class LoaderTest(unittest.TestCase):
         shutil.copy2(self.library, path)
         return path
 
-    def run_module(self, module_dir, env_library=None, extra_env=None):
-        os.makedirs(module_dir, exist_ok=True)
-        shutil.copy2(self.module, module_dir)
+    def run_module(self, root, env_library=None, extra_env=None, cwd=None, drop=()):
+        """Import a copy of the package's sources (no library) from root/morvel."""
+        os.makedirs(os.path.join(root, "morvel"), exist_ok=True)
+        for name in ("__init__.py", "__init__.pyi", "py.typed"):
+            shutil.copy2(os.path.join(self.package, name), os.path.join(root, "morvel"))
         env = {k: v for k, v in os.environ.items()
-               if k not in ("MORVEL_LIBRARY", "LD_LIBRARY_PATH", "DYLD_LIBRARY_PATH")}
+               if k not in ("MORVEL_LIBRARY", "LD_LIBRARY_PATH", "DYLD_LIBRARY_PATH") + drop}
         if env_library is not None:
             env["MORVEL_LIBRARY"] = env_library
         env.update(extra_env or {})
-        code = "import morvel; print(morvel.library_path); print(morvel.title('a walk in the park'))"
-        return subprocess.run([sys.executable, "-B", "-E", "-c", code], cwd=module_dir, env=env,
+        code = ("import sys; sys.path.insert(0, %r); import morvel; print(morvel.library_path); "
+                "print(morvel.title('a walk in the park'))" % root)
+        return subprocess.run([sys.executable, "-B", "-E", "-c", code], cwd=cwd or root, env=env,
                               capture_output=True, text=True, timeout=120)
 
     def assert_loaded(self, run, path):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout.splitlines(), [path, "A Walk in the Park"])
 
+    def assert_not_found(self, run, *lines):
+        self.assertNotEqual(run.returncode, 0)
+        self.assertIn("LibraryNotFoundError", run.stderr)
+        for line in lines:
+            self.assertIn(line, run.stderr)
+
     def test_environment_variable(self):
         path = self.place("elsewhere")
         self.assert_loaded(self.run_module(os.path.join(self.tmp, "python"), path), path)
 
     def test_environment_variable_comes_first(self):
-        self.place("python")
+        self.place("python", "morvel")
         path = self.place("elsewhere")
         self.assert_loaded(self.run_module(os.path.join(self.tmp, "python"), path), path)
 
-    def test_beside_the_module(self):
-        path = self.place("python")
+    def test_environment_variable_relative_to_the_current_directory(self):
+        path = self.place("elsewhere")
+        root = os.path.join(self.tmp, "python")
+        for value in (self.file_name, os.path.join(".", self.file_name)):
+            with self.subTest(value=value):
+                run = self.run_module(root, value, cwd=os.path.dirname(path))
+                self.assert_loaded(run, path)
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "LD_LIBRARY_PATH is the Linux loader's")
+    def test_environment_variable_bare_name_left_to_the_loader(self):
+        directory = os.path.dirname(self.place("system"))
+        run = self.run_module(os.path.join(self.tmp, "python"), self.file_name,
+                              extra_env={"LD_LIBRARY_PATH": directory})
+        self.assert_loaded(run, self.file_name)
+
+    def test_inside_the_package(self):
+        path = self.place("python", "morvel")
         self.place("build", "default")
         self.assert_loaded(self.run_module(os.path.join(self.tmp, "python")), path)
 
@@ -387,8 +437,11 @@ class LoaderTest(unittest.TestCase):
         self.assert_loaded(self.run_module(os.path.join(self.tmp, "python")), path)
 
     def test_install_prefix(self):
-        path = self.place("lib")
-        self.assert_loaded(self.run_module(os.path.join(self.tmp, "python")), path)
+        for sub in ("lib", "lib64"):
+            with self.subTest(sub=sub):
+                path = self.place(sub)
+                self.assert_loaded(self.run_module(os.path.join(self.tmp, "python")), path)
+                os.remove(path)
 
     @unittest.skipUnless(sys.platform.startswith("linux"), "LD_LIBRARY_PATH is the Linux loader's")
     def test_system_loader(self):
@@ -397,13 +450,59 @@ class LoaderTest(unittest.TestCase):
                               extra_env={"LD_LIBRARY_PATH": directory})
         self.assert_loaded(run, self.file_name)
 
+    def test_unloadable_candidate_is_passed_over(self):
+        bogus = os.path.join(self.tmp, "build", "broken", self.file_name)
+        os.makedirs(os.path.dirname(bogus))
+        with open(bogus, "wb") as f:
+            f.write(b"not a library")
+        path = self.place("lib")
+        self.assert_loaded(self.run_module(os.path.join(self.tmp, "python")), path)
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF libraries")
+    def test_sanitizer_build_is_passed_over(self):
+        # A library that needs a sanitizer runtime the interpreter has not
+        # loaded is never handed to the loader: it would end the process.
+        for runtime, sanitizer in [("libclang_rt.asan-x86_64.so", "AddressSanitizer"),
+                                   ("libasan.so.8", "AddressSanitizer"),
+                                   ("libtsan.so.2", "ThreadSanitizer")]:
+            with self.subTest(runtime=runtime):
+                fake = os.path.join(self.tmp, "build", "asan", self.file_name)
+                fake_elf_library(fake, ["libc.so.6", runtime])
+                self.assertEqual(morvel._elf_needed(fake), ["libc.so.6", runtime])
+                root = os.path.join(self.tmp, "python")
+                if not sanitized(self.library):  # else it needs LD_PRELOAD itself
+                    path = self.place("build", "default")
+                    self.assert_loaded(self.run_module(root, drop=("LD_PRELOAD",)), path)
+                    os.remove(path)
+                self.assert_not_found(self.run_module(root, drop=("LD_PRELOAD",)),
+                                      "a build tree: %s (built with %s; its runtime %s is not loaded"
+                                      % (fake, sanitizer, runtime))
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF libraries")
+    def test_real_sanitizer_build_is_passed_over(self):
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir)
+        builds = [p for p in sorted(glob.glob(os.path.join(source, "build", "*", self.file_name)))
+                  if sanitized(p) and "asan" in "".join(morvel._elf_needed(p))]
+        if not builds:
+            self.skipTest("no AddressSanitizer build of the library in this source tree")
+        copy = os.path.join(self.tmp, "build", "asan", self.file_name)
+        os.makedirs(os.path.dirname(copy))
+        shutil.copy2(builds[0], copy)
+        root = os.path.join(self.tmp, "python")
+        run = self.run_module(root, drop=("LD_PRELOAD",))
+        self.assertNotIn("ASan runtime does not come first", run.stderr)
+        self.assert_not_found(run, "a build tree: %s (built with AddressSanitizer" % copy)
+        if not sanitized(self.library):
+            path = self.place("lib")
+            self.assert_loaded(self.run_module(root, drop=("LD_PRELOAD",)), path)
+
     def test_missing_environment_file(self):
         missing = os.path.join(self.tmp, "nowhere", self.file_name)
-        self.place("python")  # not used: MORVEL_LIBRARY is the only place then
+        self.place("python", "morvel")  # not used: MORVEL_LIBRARY is the only place then
         run = self.run_module(os.path.join(self.tmp, "python"), missing)
-        self.assertNotEqual(run.returncode, 0)
-        self.assertIn("LibraryNotFoundError", run.stderr)
-        self.assertIn("MORVEL_LIBRARY: " + missing + " (no such file)", run.stderr)
+        self.assert_not_found(run, "MORVEL_LIBRARY: " + missing + " (no such file)",
+                              "MORVEL_LIBRARY is set, so no other place was tried.")
+        self.assertNotIn("Set MORVEL_LIBRARY", run.stderr)
 
     def test_unloadable_environment_file(self):
         bogus = os.path.join(self.tmp, "bogus", self.file_name)
@@ -411,28 +510,34 @@ class LoaderTest(unittest.TestCase):
         with open(bogus, "wb") as f:
             f.write(b"not a library")
         run = self.run_module(os.path.join(self.tmp, "python"), bogus)
-        self.assertNotEqual(run.returncode, 0)
-        self.assertIn("LibraryNotFoundError", run.stderr)
-        self.assertIn("MORVEL_LIBRARY: " + bogus + " (", run.stderr)
+        self.assert_not_found(run, "MORVEL_LIBRARY: " + bogus + " (")
 
     def test_not_found_names_every_place(self):
-        module_dir = os.path.join(self.tmp, "python")
-        run = self.run_module(module_dir)
+        root = os.path.join(self.tmp, "python")
+        run = self.run_module(root)
         if run.returncode == 0 and run.stdout.startswith(self.file_name + "\n"):
             self.skipTest("the system loader finds the library on this machine")
-        self.assertNotEqual(run.returncode, 0)
-        self.assertIn("LibraryNotFoundError", run.stderr)
-        for place in [
-            os.path.join(module_dir, self.file_name),
+        self.assert_not_found(run, *[
+            os.path.join(root, "morvel", self.file_name),
             os.path.join(self.tmp, "build", "*", self.file_name),
             os.path.join(self.tmp, "lib", self.file_name),
             os.path.join(self.tmp, "lib64", self.file_name),
             os.path.join(sys.prefix, "lib", self.file_name),
             "the system loader: " + self.file_name,
-            "MORVEL_LIBRARY",
-        ]:
-            with self.subTest(place=place):
-                self.assertIn(place, run.stderr)
+            "Set MORVEL_LIBRARY to the library's path.",
+        ])
+
+
+class PackageTest(unittest.TestCase):
+    def test_type_information(self):
+        package = os.path.dirname(os.path.abspath(morvel.__file__))
+        self.assertTrue(os.path.isfile(os.path.join(package, "py.typed")))
+        with open(os.path.join(package, "__init__.pyi")) as stub:
+            tree = ast.parse(stub.read())
+        declared = {node.name for node in ast.walk(tree)
+                    if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+        declared |= {node.target.id for node in ast.walk(tree) if isinstance(node, ast.AnnAssign)}
+        self.assertEqual(set(morvel.__all__) - declared, set())
 
 
 if __name__ == "__main__":

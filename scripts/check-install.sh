@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Install morvel into a temporary prefix, move the prefix elsewhere, and use it
 # every way a host does: the installed morvel tool, C and C++ consumers through
-# find_package, a C consumer through pkg-config, a dlopen host, and the Python
-# module. No installed file may name the build machine's paths.
+# find_package (one through morvel.hpp), a C consumer through pkg-config, a
+# dlopen host, and the Python module. No installed file may name the build machine's paths.
 #
 #   scripts/check-install.sh        (build directory: build/install-check)
 set -euo pipefail
@@ -56,11 +56,13 @@ got=$(printf 'WHAT?yes!no' | "$prefix/bin/morvel" sentence)
 [ "$got" = "What?Yes!No" ] || fail "morvel sentence gave '$got'"
 "$prefix/bin/morvel" --version
 
-say "C and C++ consumers through find_package"
+say "C and C++ consumers through find_package, one of them through morvel.hpp"
+[ -f "$prefix/include/morvel.hpp" ] || fail "morvel.hpp is not installed beside morvel.h"
 cmake -S tests/install -B "$work/consumer" "${generator[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/consumer_c"
 "$work/consumer/consumer_cxx"
+"$work/consumer/consumer_hpp"
 # The version file refuses another major version.
 if cmake -S tests/install -B "$work/consumer-v2" -DCMAKE_PREFIX_PATH="$prefix" \
      -DMORVEL_WANT_VERSION=2.0 >/dev/null 2>&1; then
@@ -85,8 +87,8 @@ say "the Python module with the installed library"
 if command -v python3 >/dev/null; then
   (cd python && MORVEL_LIBRARY=$library python3 -B -m unittest -q test_morvel)
   # Found by the module's own search, from a module placed in the prefix.
-  mkdir -p "$prefix/python"
-  cp python/morvel.py "$prefix/python/"
+  mkdir -p "$prefix/python/morvel"
+  cp python/morvel/__init__.py python/morvel/__init__.pyi python/morvel/py.typed "$prefix/python/morvel/"
   got=$(cd "$prefix/python" && python3 -B -c 'import morvel; print(morvel.library_path); print(morvel.title("a WALK in the park"))')
   [ "$got" = "$library"$'\n'"A Walk in the Park" ] || fail "the module in the prefix gave: $got"
 else

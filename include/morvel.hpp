@@ -1,0 +1,138 @@
+// morvel for C++17: each style takes a std::string_view and returns a
+// std::string; header-only, over the C interface of morvel.h.
+//
+//     #include <morvel.hpp>
+//     std::string t = morvel::title("a WALK in the park");  // "A Walk in the Park"
+//
+// The library's result is held by a std::unique_ptr whose deleter is
+// morvel_free, so it is released on every path, exceptions included.
+// Errors are exceptions:
+// - std::invalid_argument for a text that holds a NUL byte (the library would
+//   see only the part before it) and for a null const char*;
+// - std::bad_alloc when the library returns no result (exhausted memory).
+//
+// The library reads a NUL-terminated string. A std::string and a C string end
+// in a NUL, so their overloads pass them straight through. A bare
+// std::string_view may end anywhere, and the byte after its end may belong to
+// something else or not be readable at all, so it is copied once with a NUL
+// added: into a buffer on the stack when it is short, else into a std::string.
+// Every function may be called from any thread.
+#ifndef MORVEL_HPP
+#define MORVEL_HPP
+
+#ifndef __cplusplus
+#error "morvel.hpp is C++; C programs include morvel.h"
+#endif
+#if __cplusplus < 201703L && !(defined(_MSVC_LANG) && _MSVC_LANG >= 201703L)
+#error "morvel.hpp needs C++17"
+#endif
+
+#include <morvel.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace morvel {
+
+namespace detail {
+
+// One of the seven converting exports of morvel.h.
+using style = char* (*)(const char*);
+
+struct result_deleter {
+    void operator()(char* result) const noexcept { morvel_free(result); }
+};
+using result_ptr = std::unique_ptr<char, result_deleter>;
+
+inline void check_no_nul(std::string_view text) {
+    const std::size_t at = text.find('\0');
+    if (at != std::string_view::npos) {
+        throw std::invalid_argument("morvel: the text holds a NUL byte at index " +
+                                    std::to_string(at));
+    }
+}
+
+// text[size] is a NUL and no byte before it is one.
+inline std::string convert_terminated(style export_, const char* text, std::size_t size) {
+    result_ptr result(export_(text));
+    if (!result) throw std::bad_alloc();
+    // A result has exactly as many bytes as its input.
+    return std::string(result.get(), size);
+}
+
+inline std::string convert(style export_, std::string_view text) {
+    check_no_nul(text);
+    constexpr std::size_t stack_size = 256;
+    if (text.size() < stack_size) {
+        char copy[stack_size];
+        std::memcpy(copy, text.data(), text.size());
+        copy[text.size()] = '\0';
+        return convert_terminated(export_, copy, text.size());
+    }
+    const std::string copy(text);
+    return convert_terminated(export_, copy.c_str(), copy.size());
+}
+
+inline std::string convert(style export_, const std::string& text) {
+    check_no_nul(text);
+    return convert_terminated(export_, text.c_str(), text.size());
+}
+
+inline std::string convert(style export_, const char* text) {
+    if (text == nullptr) throw std::invalid_argument("morvel: the text is a null pointer");
+    return convert_terminated(export_, text, std::strlen(text));
+}
+
+}  // namespace detail
+
+// Each style has three overloads that give the same result and differ only in
+// whether the text is copied first (see the top of this file): a string
+// literal takes the const char* one, a std::string the std::string one, and
+// anything else converts to the std::string_view.
+
+// Lower case: "Hello, World!" -> "hello, world!"
+inline std::string lower(std::string_view text) { return detail::convert(morvel_lower, text); }
+inline std::string lower(const std::string& text) { return detail::convert(morvel_lower, text); }
+inline std::string lower(const char* text) { return detail::convert(morvel_lower, text); }
+
+// Upper case: "Hello, World!" -> "HELLO, WORLD!"
+inline std::string upper(std::string_view text) { return detail::convert(morvel_upper, text); }
+inline std::string upper(const std::string& text) { return detail::convert(morvel_upper, text); }
+inline std::string upper(const char* text) { return detail::convert(morvel_upper, text); }
+
+// Inverse case, each letter swapped: "Hello, World!" -> "hELLO, wORLD!"
+inline std::string inverse(std::string_view text) { return detail::convert(morvel_inverse, text); }
+inline std::string inverse(const std::string& text) { return detail::convert(morvel_inverse, text); }
+inline std::string inverse(const char* text) { return detail::convert(morvel_inverse, text); }
+
+// Lower at even byte positions, upper at odd ones: "Hello, World!" -> "hElLo, WoRlD!"
+inline std::string alternating(std::string_view text) { return detail::convert(morvel_alternating, text); }
+inline std::string alternating(const std::string& text) { return detail::convert(morvel_alternating, text); }
+inline std::string alternating(const char* text) { return detail::convert(morvel_alternating, text); }
+
+// Sentence case, a capital after '.', '!' or '?': "WHAT?yes!no" -> "What?Yes!No"
+inline std::string sentence(std::string_view text) { return detail::convert(morvel_sentence, text); }
+inline std::string sentence(const std::string& text) { return detail::convert(morvel_sentence, text); }
+inline std::string sentence(const char* text) { return detail::convert(morvel_sentence, text); }
+
+// Every word capitalized: "a WALK in the park" -> "A Walk In The Park"
+inline std::string capitalized(std::string_view text) { return detail::convert(morvel_capitalized, text); }
+inline std::string capitalized(const std::string& text) { return detail::convert(morvel_capitalized, text); }
+inline std::string capitalized(const char* text) { return detail::convert(morvel_capitalized, text); }
+
+// Title case, minor words lower after the first: "a WALK in the park" -> "A Walk in the Park"
+inline std::string title(std::string_view text) { return detail::convert(morvel_title, text); }
+inline std::string title(const std::string& text) { return detail::convert(morvel_title, text); }
+inline std::string title(const char* text) { return detail::convert(morvel_title, text); }
+
+// The library's version text, "1.0.0" (morvel_version() gives it as a static C string).
+inline std::string version() { return morvel_version(); }
+
+}  // namespace morvel
+
+#endif  // MORVEL_HPP
