@@ -29,6 +29,9 @@ struct simd {
         return _mm256_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
     }
 
+    // 0xFF in the lanes whose bit 7 is set.
+    static vec negative(vec v) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), v); }
+
     static uint32_t bits(vec mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
 
     // The block moved up by one lane, with `first` entering lane 0.

@@ -335,7 +335,7 @@ inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup
     const vec three = v_and(v_and(simd::eq(simd::look_up(t.three_letter, i0), folded),
                                   simd::eq(simd::look_up(t.next2, i0), folded1)),
                             simd::eq(simd::look_up(t.next3, i0), folded2));
-    const vec one = v_and(first, splat(0x80));
+    const vec one = simd::negative(first);  // bit 7: the word of one letter
     const vec two = v_and(first, second);
     const vec minor = v_or(v_or(v_and(one, title_separators(x1)), v_and(two, title_separators(x2))),
                            v_and(three, title_separators(x3)));

@@ -23,6 +23,9 @@ struct simd {
 
     static vec in_range(vec v, byte first, byte count) { return vcltq_u8(vsubq_u8(v, splat(first)), splat(count)); }
 
+    // 0xFF in the lanes whose bit 7 is set.
+    static vec negative(vec v) { return vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(v), 7)); }
+
     static uint32_t bits(vec mask) {
         static constexpr byte weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
         const uint8x16_t weighted = vandq_u8(mask, vld1q_u8(weights));
