@@ -34,6 +34,15 @@ struct simd {
 
     static uint32_t bits(vec mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
 
+    // 0xFF in lane k when bit k of m is set.
+    static vec from_bits(uint32_t m) {
+        const vec spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+        const vec x = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(m)), spread);
+        const vec bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(x, bit), bit);
+    }
+
     // The block moved up by one lane, with `first` entering lane 0.
     static vec shift_in(vec v, byte first) {
         const vec low_half_up = _mm256_permute2x128_si256(v, v, 0x08);  // {0, low half}

@@ -151,9 +151,8 @@ inline vec capitalized_v(vec v, vec before) {
 // given offsets; the last chunk of a text of 64 bytes or more overlaps the
 // chunk before it, and a shorter text has as many blocks as it needs, placed
 // at min(block * k, n - block), so the blocks always cover the chunk without
-// reading past the text. Results of one chunk that change single bytes are
-// applied only after the next chunk has been stored, because an overlapping
-// chunk stores its bytes again.
+// reading past the text. An overlapping chunk stores again bytes that the
+// chunk before stored.
 constexpr int chunk_blocks = static_cast<int>(64 / block);
 
 struct chunk_span {
@@ -179,34 +178,25 @@ inline chunk_span last_chunk(size_t n, size_t done) {
     return span;
 }
 
-// Flip the case bit of the bytes named by a mask.
-inline void flip_bits(byte* base, uint64_t mask) {
-    while (mask != 0) {
-        base[ctz64(mask)] ^= case_bit;
-        mask &= mask - 1;
-    }
-}
-
 // Sentence: with L the letters and T the terminators of a chunk, adding T to
 // the non-letters ~L sends a carry from each terminator across the
 // non-letters that follow it; it lands in the first letter after them, which
 // is the letter to raise. The carry into bit 0 is the pending capital, and the
-// carry out of bit 63 is the pending capital of the next chunk.
+// carry out of bit 63 is the pending capital of the next chunk. The raised
+// letters go back into the lanes before the chunk is stored.
 inline void sentence_v(const byte* in, byte* out, size_t n) {
     uint64_t pending = 1;
-    uint64_t raise = 0;
-    byte* raise_base = out;
+    uint64_t previous = 0;  // the letters raised in the chunk before, bit k for its byte k
     const auto convert_chunk = [&](const chunk_span& span) {
+        vec lowered[4];
         uint64_t letter_bits = 0, terminator_bits = 0;
         for (int k = 0; k < span.blocks; ++k) {
-            const size_t at = span.base + span.offset[k];
-            const vec v = load(in + at);
+            const vec v = load(in + span.base + span.offset[k]);
             const vec letter = letters(v);
-            store(out + at, v_or(v, v_and(letter, splat(case_bit))));
+            lowered[k] = v_or(v, v_and(letter, splat(case_bit)));
             letter_bits |= uint64_t{simd::bits(letter)} << span.offset[k];
             terminator_bits |= uint64_t{simd::bits(terminators(v))} << span.offset[k];
         }
-        flip_bits(raise_base, raise);
         letter_bits >>= span.skip;
         terminator_bits >>= span.skip;
         const uint64_t others = ~letter_bits;
@@ -214,13 +204,19 @@ inline void sentence_v(const byte* in, byte* out, size_t n) {
         const uint64_t carry_out = (sum < others) ? 1 : 0;
         const uint64_t total = sum + pending;
         pending = carry_out | ((total < sum) ? 1 : 0);
-        raise = total & letter_bits;
-        raise_base = out + span.base + span.skip;
+        const uint64_t raise = total & letter_bits;
+        // The last chunk stores again the bytes it shares with the chunk
+        // before, with the letters raised there.
+        const uint64_t raised = span.skip == 0 ? raise : (raise << span.skip) | (previous >> (64 - span.skip));
+        for (int k = 0; k < span.blocks; ++k) {
+            const vec up = v_and(simd::from_bits(static_cast<uint32_t>(raised >> span.offset[k])), splat(case_bit));
+            store(out + span.base + span.offset[k], v_xor(lowered[k], up));
+        }
+        previous = raise;
     };
     size_t done = 0;
     for (; done + 64 <= n; done += 64) convert_chunk(full_chunk(done));
     if (done < n) convert_chunk(last_chunk(n, done));
-    flip_bits(raise_base, raise);
 }
 
 // The index of the first byte of a text that is no title separator, or n.

@@ -34,6 +34,13 @@ struct simd {
         return low | (high << 8);
     }
 
+    // 0xFF in lane k when bit k of m is set.
+    static vec from_bits(uint32_t m) {
+        static constexpr byte weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        const vec x = vcombine_u8(vdup_n_u8(static_cast<byte>(m)), vdup_n_u8(static_cast<byte>(m >> 8)));
+        return vtstq_u8(x, vld1q_u8(weights));
+    }
+
     static vec shift_in(vec v, byte first) { return vextq_u8(vdupq_n_u8(first), v, 15); }
     static vec shift_down(vec v, byte last) { return vextq_u8(v, vdupq_n_u8(last), 1); }
 

@@ -36,6 +36,16 @@ struct simd {
     // One bit per lane, lane 0 in bit 0.
     static uint32_t bits(vec mask) { return static_cast<uint32_t>(_mm_movemask_epi8(mask)); }
 
+    // 0xFF in lane k when bit k of m is set.
+    static vec from_bits(uint32_t m) {
+        vec x = _mm_cvtsi32_si128(static_cast<int>(m));
+        x = _mm_unpacklo_epi8(x, x);   // each byte twice
+        x = _mm_unpacklo_epi16(x, x);  // four times
+        x = _mm_unpacklo_epi32(x, x);  // eight times: byte k / 8 of m in lane k
+        const vec bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+        return _mm_cmpeq_epi8(_mm_and_si128(x, bit), bit);
+    }
+
     // The block moved up by one lane, with `first` entering lane 0.
     static vec shift_in(vec v, byte first) { return _mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(first)); }
 
