@@ -1,8 +1,8 @@
 // Generated texts compared with the reference forms, for every style. The
-// vector forms of the library work in 16-byte blocks and 64-byte chunks and
-// end a text with a block or chunk that overlaps the one before it, so the
-// lengths, input alignments and places of separators and terminators here are
-// chosen around those edges.
+// vector forms of the library work in 16- or 32-byte blocks and 64-byte
+// chunks, end a text with a block or chunk that overlaps the one before it,
+// and change form at 16 and 64 bytes, so the lengths, input alignments and
+// places of separators and terminators here are chosen around those edges.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(Generated, EveryByteValueAtEveryPlace) {
         for (int turn = 0; turn < 255; turn += 3) {
             std::string text;
             for (int k = 0; k < 255; ++k) text.push_back(static_cast<char>(1 + (k + turn) % 255));
-            ASSERT_TRUE(converts_as_reference(s, text, static_cast<std::size_t>(turn) % 16));
+            ASSERT_TRUE(converts_as_reference(s, text, static_cast<std::size_t>(turn) % 32));
         }
     }
 }
@@ -67,7 +67,7 @@ TEST(Generated, Utf8Texts) {
 TEST(Generated, EveryLengthAtEveryAlignment) {
     texts::rng r(texts::start_value);
     for (std::size_t n : lengths()) {
-        for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t offset = 0; offset < 32; ++offset) {
             const std::string mixed = texts::mixed(r, n);
             const std::string words = texts::words(r, n);
             for (const style& s : styles) {
@@ -93,7 +93,7 @@ TEST(Generated, ProbesAtEveryPlaceAroundBlockAndChunkEdges) {
                     for (std::size_t at = 0; at + probe.size() <= n; ++at) {
                         std::string text(n, filler);
                         text.replace(at, probe.size(), probe);
-                        for (const style* s : contextual) ASSERT_TRUE(converts_as_reference(*s, text, at % 16));
+                        for (const style* s : contextual) ASSERT_TRUE(converts_as_reference(*s, text, at % 32));
                     }
                 }
             }
