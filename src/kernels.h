@@ -105,15 +105,17 @@ inline vec title_separators(vec v) { return v_or(simd::in_range(v, '\t', 2), eq(
 inline vec terminators(vec v) { return v_or(v_or(eq(v, '.'), eq(v, '!')), eq(v, '?')); }
 #endif
 
-// Store block_at(at, odd) at every block of out[first, n), first + block <= n
-// or first == n: whole blocks four at a time, then one at a time, then one
-// that ends at n and overlaps the block before it. `odd` holds the case bit in
-// the lanes at odd text positions. Each group of four is loaded before any of
-// it is stored.
+// Store block_at(at, odd) at every block of out[first, n), where the blocks
+// before `first` are stored already and block <= first <= n: from the block
+// boundary of the result at or before `first`, so that every store but the
+// last is aligned, whole blocks four at a time, then one at a time, then one
+// that ends at n and overlaps the block before it. `odd` holds the case bit
+// in the lanes at odd text positions. Each group of four is loaded before any
+// of it is stored.
 template <class Block>
 inline void store_blocks(byte* out, size_t n, size_t first, Block block_at) {
-    const vec odd = phase(0);
-    size_t i = first;
+    size_t i = first - reinterpret_cast<std::uintptr_t>(out + first) % block;
+    const vec odd = phase(i);
     for (; i + 4 * block <= n; i += 4 * block) {
         const vec a = block_at(i, odd), b = block_at(i + block, odd);
         const vec c = block_at(i + 2 * block, odd), d = block_at(i + 3 * block, odd);
@@ -129,7 +131,8 @@ inline void store_blocks(byte* out, size_t n, size_t first, Block block_at) {
 // The styles whose bytes depend only on themselves (and their position).
 template <vec (*op)(vec, vec)>
 inline void per_byte(const byte* in, byte* out, size_t n) {
-    store_blocks(out, n, 0, [in](size_t at, vec odd) { return op(load(in + at), odd); });
+    store(out, op(load(in), phase(0)));
+    store_blocks(out, n, block, [in](size_t at, vec odd) { return op(load(in + at), odd); });
 }
 
 inline vec lower_op(vec v, vec) { return lower_v(v); }
