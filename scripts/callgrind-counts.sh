@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Instructions per 32 bytes of each converting export, on 64 KiB of prose,
+# counted by callgrind (repeatable, unlike time): a host converts the text 20
+# times, and the count of a run that converts nothing is taken off. Both
+# x86-64 tiers: as it is, and with AVX2 masked off in glibc.
+#   scripts/callgrind-counts.sh [LIBRARY]     (default: the release build's)
+# Needs: valgrind, a C compiler, python3
+set -euo pipefail
+cd "$(dirname "$0")/.."
+lib=$(realpath "${1:-build/release/tavrin-morvel.so}")
+[[ -f $lib ]] || { echo "error: no $lib (cmake --preset release && cmake --build --preset release)" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work/prose.txt" <<'PY'
+import random, sys
+r = random.Random(7)
+words = ("the a of and to in is it that for on as with by at from this be or an but not are his was so up "
+         "if yet nor World LONG Walk PARK river mountain Hello quickly beautiful Dream \u00e9coute na\u00efve 2024 x42").split()
+out, n = [], 0
+while n < 70000:
+    w = r.choice(words)
+    w = w.upper() if r.random() < 0.1 else w.capitalize() if r.random() < 0.2 else w
+    s = w + r.choice([" "] * 12 + ["\n", ", ", ". ", "! ", "? ", "\t"])
+    out.append(s)
+    n += len(s.encode())
+open(sys.argv[1], "wb").write("".join(out).encode()[:65536])
+PY
+cat >"$work/host.c" <<'C'
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+int main(int argc, char **argv) {
+    void *lib = dlopen(argv[1], RTLD_NOW);
+    if (lib == NULL) return 1;
+    char *(*convert)(const char *) = (char *(*)(const char *))dlsym(lib, argv[2]);
+    void (*release)(char *) = (void (*)(char *))dlsym(lib, "morvel_free");
+    int rounds = atoi(argv[4]);
+    static char text[65537];
+    FILE *f = fopen(argv[3], "rb");
+    if (convert == NULL || release == NULL || f == NULL || fread(text, 1, 65536, f) != 65536) return 1;
+    for (int i = 0; i < rounds; ++i) release(convert(text));
+    return 0;
+}
+C
+cc -O2 -o "$work/host" "$work/host.c" -ldl
+
+count() {
+  env "${@:3}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$work/host" "$lib" "$1" "$work/prose.txt" "$2" 2>&1 |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+printf '%-12s %10s %10s\n' style "AVX2 tier" "SSE2 tier"
+for style in lower upper inverse alternating capitalized sentence title; do
+  row=()
+  for env in "" "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2"; do
+    base=$(count morvel_$style 0 $env)
+    full=$(count morvel_$style 20 $env)
+    row+=("$(python3 -c "print(f'{($full - $base) / 20 / 2048:.1f}')")")
+  done
+  printf '%-12s %10s %10s\n' "$style" "${row[@]}"
+done
