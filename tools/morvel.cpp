@@ -351,6 +351,14 @@ private:
     std::size_t newline_ = unknown;
 };
 
+// Whether a style is, after every newline, as it is at the start of a text:
+// then each line converts alike as a text of its own or within the block,
+// and --lines needs no call per line. Lower, upper and inverse carry no
+// state; a newline is a separator of capitalized.
+bool line_starts_afresh(const style& s) {
+    return s.kind == carry::none || s.kind == carry::capitalized;
+}
+
 int convert_stdin(const style& s, bool lines) {
     output out;
     converter conv(s, out);
@@ -374,7 +382,7 @@ int convert_stdin(const style& s, bool lines) {
         more = got > 0;
         offset += static_cast<unsigned long long>(got);
         const std::size_t end = have + static_cast<std::size_t>(got);
-        boundaries bounds(data, lines);
+        boundaries bounds(data, lines && !line_starts_afresh(s));
         std::size_t at = 0;
         while (true) {
             const std::size_t stop = bounds.next(at, end);
