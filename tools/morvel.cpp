@@ -202,13 +202,18 @@ bool is_title_separator(char c) {
 // Standard input converted text by text, a block at a time.
 class converter {
 public:
-    converter(const style& s, output& out) : style_(s), out_(out) {}
+    converter(const style& s, output& out, bool lines)
+        : style_(s), out_(out), by_copy_(lines && (s.kind == carry::alternating || s.kind == carry::sentence)) {}
 
     bool open() {
         memory_ = static_cast<char*>(std::malloc(page - 1 + page + 8 + block + room_after));
-        return memory_ != nullptr;
+        if (by_copy_) copy_ = static_cast<char*>(std::malloc(2 * block + 16));
+        return memory_ != nullptr && (copy_ != nullptr || !by_copy_);
     }
-    ~converter() { std::free(memory_); }
+    ~converter() {
+        std::free(memory_);
+        std::free(copy_);
+    }
 
     // Move the have bytes at from, not yet converted, to where the next read
     // of the input, at offset, should go on from them, and return where they
@@ -284,6 +289,7 @@ private:
     // current prefix written just before it; write the piece's own bytes and
     // learn from the probe what prefix the next piece needs.
     status convert(std::size_t begin, std::size_t end, const char* probe) {
+        if (by_copy_) return convert_lines(begin, end, probe);
         const std::size_t prefix_size = std::strlen(prefix_);
         char* text = data_ + begin - prefix_size;
         std::memcpy(text, prefix_, prefix_size);  // over bytes already converted
@@ -296,6 +302,55 @@ private:
             const char letter = result[prefix_size + size + std::strspn(probe, " ")];
             const bool raised = letter >= 'A' && letter <= 'Z';
             prefix_ = next_prefix(raised, is_title_separator(data_[end - 1]));
+        }
+        morvel_free(result);
+        return ok ? status::ok : status::write_failed;
+    }
+
+    // With --lines, alternating and sentence convert all the lines of a
+    // piece in one call rather than one call a line: the piece is copied with
+    // a byte before each line that puts the style as at the start of a text
+    // (for alternating a pad to an even position, for sentence a '.'), and the
+    // lines are taken back out of the result without those bytes.
+    std::size_t line_reset(const char* at) const {
+        if (style_.kind == carry::sentence) return 1;
+        return static_cast<std::size_t>(at - copy_) % 2;
+    }
+
+    status convert_lines(std::size_t begin, std::size_t end, const char* probe) {
+        const std::size_t prefix_size = std::strlen(prefix_);
+        const char* const stop = data_ + end;
+        char* to = copy_;
+        std::memcpy(to, prefix_, prefix_size);
+        to += prefix_size;
+        for (const char* line = data_ + begin;;) {
+            const void* newline = std::memchr(line, '\n', static_cast<std::size_t>(stop - line));
+            const char* next = newline != nullptr ? static_cast<const char*>(newline) + 1 : stop;
+            std::memcpy(to, line, static_cast<std::size_t>(next - line));
+            to += next - line;
+            if (newline == nullptr) break;
+            const std::size_t reset = line_reset(to);
+            std::memset(to, '.', reset);  // any byte pads alternating
+            to += reset;
+            line = next;
+        }
+        std::memcpy(to, probe, std::strlen(probe) + 1);
+        char* result = style_.convert(copy_);
+        if (result == nullptr) return status::no_memory;
+        bool ok = true;
+        const char* from = result + prefix_size;
+        for (const char* line = data_ + begin; ok;) {
+            const void* newline = std::memchr(line, '\n', static_cast<std::size_t>(stop - line));
+            const char* next = newline != nullptr ? static_cast<const char*>(newline) + 1 : stop;
+            ok = out_.put(from, static_cast<std::size_t>(next - line));
+            from += next - line;
+            if (newline == nullptr) break;
+            from += line_reset(copy_ + (from - result));
+            line = next;
+        }
+        if (*probe != '\0') {
+            const char letter = from[std::strspn(probe, " ")];
+            prefix_ = next_prefix(letter >= 'A' && letter <= 'Z', false);
         }
         morvel_free(result);
         return ok ? status::ok : status::write_failed;
@@ -321,6 +376,8 @@ private:
 
     const style& style_;
     output& out_;
+    const bool by_copy_;    // --lines with alternating or sentence
+    char* copy_ = nullptr;  // their copy of a piece, a reset before each line
     char* memory_ = nullptr;
     char* data_ = nullptr;
     const char* prefix_ = "";
@@ -351,17 +408,18 @@ private:
     std::size_t newline_ = unknown;
 };
 
-// Whether a style is, after every newline, as it is at the start of a text:
-// then each line converts alike as a text of its own or within the block,
-// and --lines needs no call per line. Lower, upper and inverse carry no
-// state; a newline is a separator of capitalized.
-bool line_starts_afresh(const style& s) {
-    return s.kind == carry::none || s.kind == carry::capitalized;
+// With --lines, whether a newline ends a text that goes to the export on its
+// own. Only for title: a newline leaves lower, upper, inverse and capitalized
+// (where it is a separator) as at the start of a text, and alternating and
+// sentence are reset after each newline in a copy (convert_lines), so their
+// lines go to the export a block at a time.
+bool newline_ends_a_call(const style& s, bool lines) {
+    return lines && s.kind == carry::title;
 }
 
 int convert_stdin(const style& s, bool lines) {
     output out;
-    converter conv(s, out);
+    converter conv(s, out, lines);
     if (!out.open() || !conv.open()) return out_of_memory();
     char* data = conv.settle(nullptr, 0, 0);
     std::size_t have = 0;  // bytes in data[0, have), the start of a text's rest
@@ -382,7 +440,7 @@ int convert_stdin(const style& s, bool lines) {
         more = got > 0;
         offset += static_cast<unsigned long long>(got);
         const std::size_t end = have + static_cast<std::size_t>(got);
-        boundaries bounds(data, lines && !line_starts_afresh(s));
+        boundaries bounds(data, newline_ends_a_call(s, lines));
         std::size_t at = 0;
         while (true) {
             const std::size_t stop = bounds.next(at, end);
