@@ -9,7 +9,8 @@
 // tool holds at most one block of it at a time, so memory stays bounded
 // whatever the input. A text longer than a block is converted piece by piece,
 // and each piece is handed to the export after a short prefix that puts the
-// style where the text stood at the cut (see carry below).
+// style where the text stood at the cut (see carry below). Output is written
+// a block at a time, and whenever the next read would wait.
 
 #include <morvel.h>
 
