@@ -208,12 +208,12 @@ public:
 
     bool open() {
         memory_ = static_cast<char*>(std::malloc(page - 1 + page + 8 + block + room_after));
-        if (by_copy_) copy_ = static_cast<char*>(std::malloc(2 * block + 16));
-        return memory_ != nullptr && (copy_ != nullptr || !by_copy_);
+        if (by_copy_) copy_memory_ = static_cast<char*>(std::malloc(2 * page + 2 * block + 16));
+        return memory_ != nullptr && (copy_memory_ != nullptr || !by_copy_);
     }
     ~converter() {
         std::free(memory_);
-        std::free(copy_);
+        std::free(copy_memory_);
     }
 
     // Move the have bytes at from, not yet converted, to where the next read
@@ -309,45 +309,69 @@ private:
     }
 
     // With --lines, alternating and sentence convert all the lines of a
-    // piece in one call rather than one call a line: the piece is copied with
-    // a byte before each line that puts the style as at the start of a text
-    // (for alternating a pad to an even position, for sentence a '.'), and the
-    // lines are taken back out of the result without those bytes.
-    std::size_t line_reset(const char* at) const {
-        if (style_.kind == carry::sentence) return 1;
-        return static_cast<std::size_t>(at - copy_) % 2;
+    // piece in one call rather than one call a line, on a copy where each
+    // line starts as a text does: for sentence each newline becomes a '.', so
+    // that a capital is pending after it, and the result gets its newlines
+    // back; for alternating a pad byte goes before each line that would start
+    // at an odd position, and the result is written without the pads.
+    template <class F>
+    static void for_each_newline(const char* from, const char* stop, F&& f) {
+        while (const void* found = std::memchr(from, '\n', static_cast<std::size_t>(stop - from))) {
+            const char* newline = static_cast<const char*>(found);
+            f(newline);
+            from = newline + 1;
+        }
     }
 
     status convert_lines(std::size_t begin, std::size_t end, const char* probe) {
         const std::size_t prefix_size = std::strlen(prefix_);
+        const char* const first = data_ + begin;
         const char* const stop = data_ + end;
-        char* to = copy_;
-        std::memcpy(to, prefix_, prefix_size);
-        to += prefix_size;
-        for (const char* line = data_ + begin;;) {
-            const void* newline = std::memchr(line, '\n', static_cast<std::size_t>(stop - line));
-            const char* next = newline != nullptr ? static_cast<const char*>(newline) + 1 : stop;
-            std::memcpy(to, line, static_cast<std::size_t>(next - line));
-            to += next - line;
-            if (newline == nullptr) break;
-            const std::size_t reset = line_reset(to);
-            std::memset(to, '.', reset);  // any byte pads alternating
-            to += reset;
-            line = next;
+        const std::size_t size = end - begin;
+        // The copy stands at the same place in a page as the piece: glibc's
+        // memcpy is many times slower between buffers a few bytes out of step.
+        const auto address = reinterpret_cast<std::uintptr_t>(copy_memory_);
+        const auto piece = reinterpret_cast<std::uintptr_t>(first) - prefix_size;
+        copy_ = copy_memory_ + (page - address % page) % page + piece % page;
+        std::memcpy(copy_, prefix_, prefix_size);
+        char* to = copy_ + prefix_size;
+        const char* run = first;  // alternating: the lines since the last pad
+        if (style_.kind == carry::sentence) {
+            std::memcpy(to, first, size);
+            for_each_newline(first, stop, [&](const char* newline) { to[newline - first] = '.'; });
+            to += size;
+        } else {
+            for_each_newline(first, stop, [&](const char* newline) {
+                const std::size_t lines = static_cast<std::size_t>(newline + 1 - run);
+                if ((static_cast<std::size_t>(to - copy_) + lines) % 2 == 0) return;
+                std::memcpy(to, run, lines);
+                to += lines;
+                *to++ = '.';  // the pad; any byte but a letter would do
+                run = newline + 1;
+            });
+            std::memcpy(to, run, static_cast<std::size_t>(stop - run));
+            to += stop - run;
         }
         std::memcpy(to, probe, std::strlen(probe) + 1);
         char* result = style_.convert(copy_);
         if (result == nullptr) return status::no_memory;
+        char* from = result + prefix_size;
         bool ok = true;
-        const char* from = result + prefix_size;
-        for (const char* line = data_ + begin; ok;) {
-            const void* newline = std::memchr(line, '\n', static_cast<std::size_t>(stop - line));
-            const char* next = newline != nullptr ? static_cast<const char*>(newline) + 1 : stop;
-            ok = out_.put(from, static_cast<std::size_t>(next - line));
-            from += next - line;
-            if (newline == nullptr) break;
-            from += line_reset(copy_ + (from - result));
-            line = next;
+        if (style_.kind == carry::sentence) {
+            for_each_newline(first, stop, [&](const char* newline) { from[newline - first] = '\n'; });
+            ok = out_.put(from, size);
+            from += size;
+        } else {
+            run = first;
+            for_each_newline(first, stop, [&](const char* newline) {
+                const std::size_t lines = static_cast<std::size_t>(newline + 1 - run);
+                if ((static_cast<std::size_t>(from - result) + lines) % 2 == 0) return;
+                ok = ok && out_.put(from, lines);
+                from += lines + 1;
+                run = newline + 1;
+            });
+            ok = ok && out_.put(from, static_cast<std::size_t>(stop - run));
+            from += stop - run;
         }
         if (*probe != '\0') {
             const char letter = from[std::strspn(probe, " ")];
@@ -378,7 +402,8 @@ private:
     const style& style_;
     output& out_;
     const bool by_copy_;    // --lines with alternating or sentence
-    char* copy_ = nullptr;  // their copy of a piece, a reset before each line
+    char* copy_memory_ = nullptr;
+    char* copy_ = nullptr;  // their copy of a piece, each line reset
     char* memory_ = nullptr;
     char* data_ = nullptr;
     const char* prefix_ = "";
