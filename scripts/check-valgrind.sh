@@ -35,5 +35,11 @@ host=$build/tools/morvel
 printf 'The END. of\r\nthe ROAD\n\xc3\xa9t\xc3\xa9 and more' | "${vg[@]}" "$host" sentence >/dev/null
 printf 'The END. of\r\nthe ROAD\n\xc3\xa9t\xc3\xa9 and more\n' | "${vg[@]}" "$host" --lines capitalized >/dev/null
 head -c 300000 /dev/urandom | "${vg[@]}" "$host" upper >/dev/null
+head -c 600000 /dev/urandom | "${vg[@]}" "$host" title >/dev/null
+# The build with a 7-byte block, whose pieces carry state across every cut.
+for args in title sentence alternating "--lines title" "--lines capitalized"; do
+  printf 'the END. of\r\nan it\tINTO a\0of it? \xc3\xa9t\xc3\xa9 and\nof x' |
+    "${vg[@]}" $build/tests/morvel_block7 $args >/dev/null
+done
 "${vg[@]}" "$host" --version >/dev/null
 echo "valgrind: all checks passed"

@@ -1,32 +1,40 @@
 #!/usr/bin/env python3
 """The morvel command-line host, run as a subprocess.
 
-    cli_test.py --morvel PATH [--library PATH] [--runner "PROGRAM ARGS"] [unittest options]
+    cli_test.py --morvel PATH [--tiny-block PATH] [--library PATH] [--runner "PROGRAM ARGS"]
+                [unittest options]
 
---library names the built library; when it loads here, results are also
-compared with one call of the export through ctypes. --runner is put before
-the program, for an emulator such as qemu or wine.
+--tiny-block names a build of the host with a block of a few bytes, which
+must convert exactly as the host does. --library names the built library;
+when it loads here, results are also compared with one call of the export
+through ctypes. --runner is put before the program, for an emulator such as
+qemu or wine.
 """
 
 import argparse
 import ctypes
+import hashlib
 import os
+import random
+import select
 import shlex
 import subprocess
 import sys
+import threading
 import unittest
 
 from reference import REFERENCE  # the plain styles, beside this file
 
 MORVEL = None
+TINY_BLOCK = None
 LIBRARY = None
 RUNNER = []
 
 STYLES = ["lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title"]
 
 
-def run(*args, stdin=b""):
-    return subprocess.run(RUNNER + [MORVEL, *args], input=stdin, capture_output=True, timeout=120)
+def run(*args, stdin=b"", program=None):
+    return subprocess.run(RUNNER + [program or MORVEL, *args], input=stdin, capture_output=True, timeout=120)
 
 
 def load_library():
@@ -53,6 +61,15 @@ def one_call(lib, name, text):
         return ctypes.string_at(result)
     finally:
         lib.morvel_free(result)
+
+
+def whole_texts(lib, name, data, lines=False):
+    """What the host must write for data: each text (ended by a NUL, and with
+    lines by a newline) as one call of the export, or the plain reference
+    when the library does not load here, converts it."""
+    convert = (lambda text: one_call(lib, name, text)) if lib else REFERENCE[name]
+    parts = data.split(b"\n") if lines else [data]
+    return b"\n".join(b"\0".join(convert(text) for text in part.split(b"\0")) for part in parts)
 
 
 class Arguments(unittest.TestCase):
@@ -182,18 +199,161 @@ class StandardInput(unittest.TestCase):
 
 
     def test_exhausted_memory_exits_with_1(self):
+        # The host holds a block or two of the input whatever its size, so the
+        # data segment is limited to what --version needs: too little for a
+        # block.
         if sys.platform != "linux" or RUNNER or os.environ.get("LD_PRELOAD"):
             self.skipTest("needs Linux, without an emulator or a preloaded runtime")
         import resource
 
-        def limit_memory():
-            resource.setrlimit(resource.RLIMIT_AS, (64 << 20, 64 << 20))
+        def limited(size, *args, stdin=b""):
+            def limit():
+                resource.setrlimit(resource.RLIMIT_DATA, (size, size))
+            return subprocess.run([MORVEL, *args], input=stdin, capture_output=True, preexec_fn=limit, timeout=60)
 
-        p = subprocess.run([MORVEL, "lower"], input=b"x" * (96 << 20), capture_output=True,
-                           preexec_fn=limit_memory, timeout=120)
+        size = next((size for size in range(64 << 10, 8 << 20, 32 << 10) if limited(size, "--version").returncode == 0),
+                    None)
+        self.assertIsNotNone(size, "--version does not run in 8 MiB of data")
+        p = limited(size, "lower", stdin=b"x" * (8 << 20))
         self.assertEqual(p.returncode, 1, p.stderr[-300:])
         self.assertEqual(p.stdout, b"")
-        self.assertIn(b"morvel: out of memory", p.stderr)
+        self.assertEqual(p.stderr, b"morvel: out of memory\n")
+
+# Every kind of word of title case (minor, near miss, longer, first byte not a
+# letter, CR inside), every separator of capitalized and title case (and VT,
+# FF, which are neither), every terminator, NUL, capitals and UTF-8.
+FIXTURE = (b"the AND of\tan\r\nit. ifs? (the) a\x0bof xa!walking\x00of 3rd \xc3\xa9t\xc3\xa9 and\rINTO  "
+           b"a\n\nit\x0cby e.g.OR\r of\x00\x00NOR then  ?wHAT anyway")
+TOKENS = [b"a", b"an", b"the", b"and", b"of", b"It", b"ifs", b"xa", b"INTO", b"walking", b"(the)", b"3rd",
+          b"\xc3\xa9", b" ", b"  ", b"\t", b"\n", b"\r", b"\r\n", b"\x0b", b"\x0c", b".", b"!", b"?", b",",
+          b"\x00"]
+
+
+@unittest.skipUnless(TINY_BLOCK or "--tiny-block" in sys.argv, "needs --tiny-block")
+class TinyBlock(unittest.TestCase):
+    """The host built with a 7-byte block cuts every text into pieces; its
+    output must still be that of one call on each whole text."""
+
+    def check(self, data, lib):
+        for name in STYLES:
+            for lines in (False, True):
+                args = (["--lines"] if lines else []) + [name]
+                with self.subTest(style=name, lines=lines, data=data[:40]):
+                    p = run(*args, stdin=data, program=TINY_BLOCK)
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertEqual(p.stdout, whole_texts(lib, name, data, lines))
+
+    def test_every_cut_position_of_the_fixture(self):
+        # Led by 0 to 13 NULs the fixture is a text of its own, led by letters
+        # part of a longer one; either way each of its bytes meets a cut.
+        lib = load_library()
+        for shift in range(14):
+            self.check(b"\0" * shift + FIXTURE, lib)
+            self.check(b"Xy" * shift + FIXTURE + FIXTURE.upper(), lib)
+
+    def test_random_texts_of_every_kind_of_token(self):
+        lib = load_library()
+        rng = random.Random(9)
+        for size in (50, 400, 5000):
+            self.check(b"".join(rng.choice(TOKENS) for _ in range(size)), lib)
+
+
+class Streaming(unittest.TestCase):
+    """Standard input streams through a block at a time."""
+
+    SIZE = 64 << 20  # well above what a host holding its input could keep in 32 MiB
+
+    def stream(self, args, unit, copies):
+        """Run the host on unit * copies piped in, keeping the output's hash;
+        return the status, the hash and the peak resident memory in KiB, read
+        just before the input ends."""
+        p = subprocess.Popen([MORVEL, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        peak = []
+
+        def write():
+            chunk = unit * max(1, (1 << 20) // len(unit))
+            left = copies * len(unit)
+            try:
+                while left > 0:
+                    n = min(left, len(chunk))
+                    p.stdin.write(chunk[:n])
+                    left -= n
+                p.stdin.flush()
+                with open("/proc/%d/status" % p.pid) as status:
+                    peak.extend(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+            finally:
+                p.stdin.close()
+
+        writer = threading.Thread(target=write)
+        writer.start()
+        digest = hashlib.sha256()
+        while True:
+            block = p.stdout.read(1 << 20)
+            if not block:
+                break
+            digest.update(block)
+        writer.join()
+        p.wait(timeout=120)
+        p.stdout.close()
+        self.assertEqual(p.stderr.read(), b"")
+        p.stderr.close()
+        return p.returncode, digest.hexdigest(), peak[0] if peak else None
+
+    def test_one_long_word_in_bounded_memory(self):
+        # One word, without a separator, a terminator or a newline: one text
+        # and one line, cut at every block by every style.
+        if sys.platform != "linux" or RUNNER or os.environ.get("LD_PRELOAD"):
+            self.skipTest("needs Linux, without an emulator or a preloaded runtime")
+        unit = b"wORD-\xc3\xa9,3x"
+        self.assertEqual(len(unit) % 2, 0)
+        copies = self.SIZE // len(unit)
+        for name in STYLES:
+            two = REFERENCE[name](unit + unit)
+            want = hashlib.sha256(two[: len(unit)])
+            rest = two[len(unit) :] * max(1, (1 << 20) // len(unit))
+            left = copies - 1
+            while left > 0:
+                n = min(left, len(rest) // len(unit))
+                want.update(rest[: n * len(unit)])
+                left -= n
+            for args in ([name], ["--lines", name]):
+                with self.subTest(args=args):
+                    status, digest, peak = self.stream(args, unit, copies)
+                    self.assertEqual(status, 0)
+                    self.assertEqual(digest, want.hexdigest(), "output differs from the conversion")
+                    self.assertIsNotNone(peak)
+                    self.assertLessEqual(peak, 32 << 10, "peak resident memory in KiB")
+
+    def test_each_line_comes_out_before_the_next_is_read(self):
+        for name, first, second in (("upper", b"first\n", b"second\n"),
+                                    ("title", b"of it\n", b"an end"),
+                                    ("alternating", b"abc\x00ab\n", b"ab\n")):
+            with self.subTest(style=name):
+                p = subprocess.Popen(RUNNER + [MORVEL, "--lines", name], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    p.stdin.write(first)
+                    p.stdin.flush()
+                    want = whole_texts(None, name, first, lines=True)
+                    got = b""
+                    while len(got) < len(want):
+                        # A guard against a host that waits for more input, not a timing.
+                        ready, _, _ = select.select([p.stdout], [], [], 20)
+                        self.assertTrue(ready, "the first line did not come out while the second was held back")
+                        block = os.read(p.stdout.fileno(), 4096)
+                        self.assertTrue(block, "the host ended early")
+                        got += block
+                    self.assertEqual(got, want)
+                    p.stdin.write(second)
+                    p.stdin.close()
+                    self.assertEqual(p.stdout.read(), whole_texts(None, name, second, lines=True))
+                    self.assertEqual(p.wait(timeout=60), 0)
+                finally:
+                    p.kill()
+                    p.wait()
+                    p.stdout.close()
+                    p.stderr.close()
 
 
 class Options(unittest.TestCase):
@@ -207,7 +367,16 @@ class Options(unittest.TestCase):
 
     def test_version(self):
         p = run("--version")
-        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, b"1.0.0\n", b""))
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, b"morvel 1.0.0\n", b""))
+
+    def test_help_and_version_report_a_write_error(self):
+        if not os.path.exists("/dev/full") or RUNNER:
+            self.skipTest("needs /dev/full")
+        for option in ("--help", "--version"):
+            with self.subTest(option=option), open("/dev/full", "wb") as full:
+                p = subprocess.run([MORVEL, option], stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(p.returncode, 1)
+                self.assertTrue(p.stderr.startswith(b"morvel: cannot write standard output: "), p.stderr)
 
     def test_usage_errors_exit_with_2_and_a_message(self):
         for args, word in (
@@ -222,19 +391,22 @@ class Options(unittest.TestCase):
                 p = run(*args, stdin=b"x")
                 self.assertEqual(p.returncode, 2)
                 self.assertEqual(p.stdout, b"")
-                first = p.stderr.splitlines()[0] if p.stderr else b""
-                self.assertTrue(first.startswith(b"morvel: "), p.stderr)
-                self.assertIn(word, first)
+                lines = p.stderr.splitlines()
+                self.assertEqual(len(lines), 2, p.stderr)
+                self.assertTrue(lines[0].startswith(b"morvel: "), p.stderr)
+                self.assertIn(word, lines[0])
+                self.assertEqual(lines[1], b"Try 'morvel --help'.")
 
 
 def main():
-    global MORVEL, LIBRARY, RUNNER
+    global MORVEL, TINY_BLOCK, LIBRARY, RUNNER
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--morvel", required=True)
+    parser.add_argument("--tiny-block")
     parser.add_argument("--library")
     parser.add_argument("--runner", default="")
     known, rest = parser.parse_known_args()
-    MORVEL, LIBRARY, RUNNER = known.morvel, known.library, shlex.split(known.runner)
+    MORVEL, TINY_BLOCK, LIBRARY, RUNNER = known.morvel, known.tiny_block, known.library, shlex.split(known.runner)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
