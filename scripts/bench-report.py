@@ -161,7 +161,7 @@ def table(times, sse2_times, show_offset):
             cell = f"{ratio:.2f}"
             if targets and not meets(targets, style, s, ratio):
                 cell = f"**{cell}**"
-                misses.append(f"{label.strip('`')} at {size_name(s)}: {ratio:.2f}x (offset {offset})")
+                misses.append(f"{label.replace('`', '')} at {size_name(s)}: {ratio:.2f}x (offset {offset})")
             if show_offset:
                 cell += f" @{offset}"
             cells.append(cell)
