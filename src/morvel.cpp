@@ -32,15 +32,18 @@
 namespace morvel {
 namespace {
 
-// The AVX2 tier repays asking for it from this length on.
-constexpr size_t avx2_from = 64;
+// The AVX2 tier repays asking for it from these lengths on: the styles that
+// look at their neighbours gain from 64 bytes, the per-byte ones, whose SSE2
+// form is nearly as fast, only from 256.
+constexpr size_t avx2_from_per_byte = 256;
+constexpr size_t avx2_from_contextual = 64;
 
 #if defined(MORVEL_TIER_AVX2)
 inline bool avx2_active() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2); }
 #endif
 
 // One style: its plain form and its form in each tier of the build.
-template <style_fn plain, style_fn sse2_form, style_fn avx2_form, style_fn neon_form>
+template <style_fn plain, style_fn sse2_form, style_fn avx2_form, style_fn neon_form, size_t avx2_from>
 void styled(const byte* in, byte* out, size_t n) {
 #if defined(MORVEL_TIER_SSE2)
     (void)neon_form;
@@ -49,17 +52,20 @@ void styled(const byte* in, byte* out, size_t n) {
     if (n >= avx2_from && avx2_active()) return avx2_form(in, out, n);
 #else
     (void)avx2_form;
+    (void)avx2_from;
 #endif
     sse2_form(in, out, n);
 #elif defined(MORVEL_TIER_NEON)
     (void)sse2_form;
     (void)avx2_form;
+    (void)avx2_from;
     if (n < neon::width) return plain(in, out, n);
     neon_form(in, out, n);
 #else
     (void)sse2_form;
     (void)avx2_form;
     (void)neon_form;
+    (void)avx2_from;
     plain(in, out, n);
 #endif
 }
@@ -80,8 +86,8 @@ void styled(const byte* in, byte* out, size_t n) {
 #else
 #define MORVEL_NEON_FORM(style) style##_plain
 #endif
-#define MORVEL_STYLE(style) \
-    styled<style##_plain, MORVEL_SSE2_FORM(style), MORVEL_AVX2_FORM(style), MORVEL_NEON_FORM(style)>
+#define MORVEL_STYLE(style, from) \
+    styled<style##_plain, MORVEL_SSE2_FORM(style), MORVEL_AVX2_FORM(style), MORVEL_NEON_FORM(style), from>
 
 // The conversion frame shared by the seven converting exports.
 template <style_fn style>
@@ -106,13 +112,13 @@ using namespace morvel;
 extern "C" {
 
 MORVEL_API const char* morvel_version(void) { return morvel::version_text; }
-MORVEL_API char* morvel_lower(const char* text) { return convert<MORVEL_STYLE(lower)>(text); }
-MORVEL_API char* morvel_upper(const char* text) { return convert<MORVEL_STYLE(upper)>(text); }
-MORVEL_API char* morvel_inverse(const char* text) { return convert<MORVEL_STYLE(inverse)>(text); }
-MORVEL_API char* morvel_alternating(const char* text) { return convert<MORVEL_STYLE(alternating)>(text); }
-MORVEL_API char* morvel_sentence(const char* text) { return convert<MORVEL_STYLE(sentence)>(text); }
-MORVEL_API char* morvel_capitalized(const char* text) { return convert<MORVEL_STYLE(capitalized)>(text); }
-MORVEL_API char* morvel_title(const char* text) { return convert<MORVEL_STYLE(title)>(text); }
+MORVEL_API char* morvel_lower(const char* text) { return convert<MORVEL_STYLE(lower, avx2_from_per_byte)>(text); }
+MORVEL_API char* morvel_upper(const char* text) { return convert<MORVEL_STYLE(upper, avx2_from_per_byte)>(text); }
+MORVEL_API char* morvel_inverse(const char* text) { return convert<MORVEL_STYLE(inverse, avx2_from_per_byte)>(text); }
+MORVEL_API char* morvel_alternating(const char* text) { return convert<MORVEL_STYLE(alternating, avx2_from_per_byte)>(text); }
+MORVEL_API char* morvel_sentence(const char* text) { return convert<MORVEL_STYLE(sentence, avx2_from_contextual)>(text); }
+MORVEL_API char* morvel_capitalized(const char* text) { return convert<MORVEL_STYLE(capitalized, avx2_from_contextual)>(text); }
+MORVEL_API char* morvel_title(const char* text) { return convert<MORVEL_STYLE(title, avx2_from_contextual)>(text); }
 MORVEL_API void morvel_free(char* result) { std::free(result); }
 
 }  // extern "C"
