@@ -347,20 +347,20 @@ private:
     // raised if it is a small letter and left as it is otherwise, which is
     // what morvel_upper makes of it; so the first bytes of all lines are
     // gathered, converted in one call of morvel_upper and put back into the
-    // piece's result. A line that began before the piece (after a prefix)
-    // has had its first word. The probe belongs to the last line: when that
+    // piece's result. The piece's first line needs nothing: it had its first
+    // word before the piece (the prefix says so), or else its first word in
+    // the piece is the call's. The probe belongs to the last line: when that
     // line has no word yet, the probe's word is its first and is raised.
     // result holds the result of data_[begin, stop), and data_[stop] is a NUL.
     bool raise_first_words(char* result, std::size_t begin, std::size_t stop) {
         std::size_t count = 0;
-        auto line_starts = [&](const char* at) {
+        auto line_from = [&](const char* at) {
             while (*at == '\t' || *at == ' ') ++at;
             if (*at == '\n' || *at == '\0') return;  // a line without a word
             first_bytes_[count] = *at;
             first_at_[count++] = static_cast<std::uint32_t>(at - (data_ + begin));
         };
-        if (*prefix_ == '\0') line_starts(data_ + begin);
-        for_each_newline(data_ + begin, data_ + stop, [&](const char* newline) { line_starts(newline + 1); });
+        for_each_newline(data_ + begin, data_ + stop, [&](const char* newline) { line_from(newline + 1); });
         if (count == 0) return true;
         first_bytes_[count] = '\0';
         char* raised = morvel_upper(first_bytes_);
