@@ -36,6 +36,10 @@ printf 'The END. of\r\nthe ROAD\n\xc3\xa9t\xc3\xa9 and more' | "${vg[@]}" "$host
 printf 'The END. of\r\nthe ROAD\n\xc3\xa9t\xc3\xa9 and more\n' | "${vg[@]}" "$host" --lines capitalized >/dev/null
 head -c 300000 /dev/urandom | "${vg[@]}" "$host" upper >/dev/null
 head -c 600000 /dev/urandom | "${vg[@]}" "$host" title >/dev/null
+# Many lines a call, each line's first word raised after it.
+python3 -c 'import random, sys; r = random.Random(5); sys.stdout.buffer.write(b"".join(
+    r.choice([b"of", b"the", b"walk", b"\n", b"\n", b" ", b"\t", b"\r", b"\x00"]) for _ in range(200000)))' |
+  "${vg[@]}" "$host" --lines title >/dev/null
 # The build with a 7-byte block, whose pieces carry state across every cut.
 for args in title sentence alternating "--lines title" "--lines capitalized"; do
   printf 'the END. of\r\nan it\tINTO a\0of it? \xc3\xa9t\xc3\xa9 and\nof x' |

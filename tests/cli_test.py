@@ -20,6 +20,7 @@ import select
 import shlex
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 
@@ -228,6 +229,19 @@ TOKENS = [b"a", b"an", b"the", b"and", b"of", b"It", b"ifs", b"xa", b"INTO", b"w
           b"\xc3\xa9", b" ", b"  ", b"\t", b"\n", b"\r", b"\r\n", b"\x0b", b"\x0c", b".", b"!", b"?", b",",
           b"\x00"]
 
+# Lines led by every kind of first word: minor words in any case, after tabs
+# and spaces, CR (part of a word), VT, punctuation, a digit and UTF-8; empty
+# lines and lines of tabs and spaces only, NULs inside and at line starts.
+LINE_FIXTURE = (b"of it\n\tthe end\n  a walk\n \t of\n\n\t \n \rof the\n\r\n(the) of\n'of' it\n3rd of\n"
+                b"\xc3\xa9t\xc3\xa9 of\nOF THE\nThe\n\x0bof\n\x0cand\nof\x00and of\n\x00of\n \x00 of\nx of\n"
+                b"of\r\nan\n a\nINTO the\nA\n\n\nit")
+LINE_TOKENS = [b"of", b"a", b"the", b"an", b"It", b"OF", b"and,", b"walk", b"\n", b"\n", b"\n", b"\n", b" ",
+               b"\t", b"\r", b"\r\n", b"(", b"'", b"\xc3\xa9", b"3", b"\x0b", b".", b"\x00"]
+
+
+def title_lines(rng, count):
+    return b"".join(rng.choice(LINE_TOKENS) for _ in range(count))
+
 
 @unittest.skipUnless(TINY_BLOCK or "--tiny-block" in sys.argv, "needs --tiny-block")
 class TinyBlock(unittest.TestCase):
@@ -256,6 +270,50 @@ class TinyBlock(unittest.TestCase):
         rng = random.Random(9)
         for size in (50, 400, 5000):
             self.check(b"".join(rng.choice(TOKENS) for _ in range(size)), lib)
+
+    def test_lines_led_by_every_kind_of_first_word(self):
+        # With --lines, title converts many lines a call and raises each
+        # line's first word after it; every line start meets a cut here.
+        lib = load_library()
+        for shift in range(14):
+            self.check(b"\0" * shift + LINE_FIXTURE, lib)
+            self.check(b"Xy" * shift + LINE_FIXTURE, lib)
+        self.check(title_lines(random.Random(11), 5000), lib)
+
+
+class TitleLines(unittest.TestCase):
+    """--lines title with the host's own block, read from a file so that
+    each read fills a block: many lines go to one call, and the result must
+    be that of one call on each line."""
+
+    BLOCK = 256 << 10  # the host's block
+
+    def check(self, data, lib):
+        with tempfile.TemporaryFile() as f:
+            f.write(data)
+            f.seek(0)
+            p = subprocess.run(RUNNER + [MORVEL, "--lines", "title"], stdin=f, capture_output=True, timeout=120)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertTrue(p.stdout == whole_texts(lib, "title", data, lines=True),
+                        "output differs from one call a line")
+
+    def test_random_lines_over_many_blocks(self):
+        self.check(title_lines(random.Random(12), 1 << 20), load_library())
+
+    def test_a_line_led_by_a_minor_word_across_each_cut(self):
+        # The first read ends at BLOCK: the fixture's lines stand across it at
+        # every offset.
+        lib = load_library()
+        filler = b"walk the park\n"
+        for shift in range(len(LINE_FIXTURE) // 4):
+            head = filler * (self.BLOCK // len(filler)) + b"x" * (self.BLOCK % len(filler))
+            with self.subTest(shift=shift):
+                self.check(head[: self.BLOCK - 4 * shift] + b"\n" + LINE_FIXTURE, lib)
+
+    def test_lines_longer_than_a_block(self):
+        long_line = b"of " + b"the walk of it " * (3 * self.BLOCK // 15)
+        self.check(long_line + b"\nof it\n" + b"\t" * self.BLOCK + b"of\n" + long_line.upper() + b"\x00" + long_line,
+                   load_library())
 
 
 class Streaming(unittest.TestCase):

@@ -48,6 +48,7 @@ namespace {
 
 constexpr std::size_t block = MORVEL_TOOL_BLOCK;
 static_assert(block >= 4, "a title piece may have to hold back 3 bytes and still move on");
+static_assert(block < (1ull << 32) - 2, "a place in a block fits in 32 bits");
 
 // What a style must know about the part of a text before a cut, and how the
 // tool learns and recreates it:
@@ -204,16 +205,26 @@ bool is_title_separator(char c) {
 class converter {
 public:
     converter(const style& s, output& out, bool lines)
-        : style_(s), out_(out), by_copy_(lines && (s.kind == carry::alternating || s.kind == carry::sentence)) {}
+        : style_(s),
+          out_(out),
+          by_copy_(lines && (s.kind == carry::alternating || s.kind == carry::sentence)),
+          title_lines_(lines && s.kind == carry::title) {}
 
     bool open() {
         memory_ = static_cast<char*>(std::malloc(page - 1 + page + 8 + block + room_after));
         if (by_copy_) copy_memory_ = static_cast<char*>(std::malloc(2 * page + 2 * block + 16));
-        return memory_ != nullptr && (copy_memory_ != nullptr || !by_copy_);
+        if (title_lines_) {
+            first_bytes_ = static_cast<char*>(std::malloc(block + 2));
+            first_at_ = static_cast<std::uint32_t*>(std::malloc((block + 2) * sizeof *first_at_));
+        }
+        return memory_ != nullptr && (copy_memory_ != nullptr || !by_copy_) &&
+               ((first_bytes_ != nullptr && first_at_ != nullptr) || !title_lines_);
     }
     ~converter() {
         std::free(memory_);
         std::free(copy_memory_);
+        std::free(first_bytes_);
+        std::free(first_at_);
     }
 
     // Move the have bytes at from, not yet converted, to where the next read
@@ -297,6 +308,10 @@ private:
         char* result = style_.convert(text);
         if (result == nullptr) return status::no_memory;
         const std::size_t size = end - begin;
+        if (title_lines_ && !raise_first_words(result + prefix_size, begin, end + std::strlen(probe))) {
+            morvel_free(result);
+            return status::no_memory;
+        }
         const bool ok = out_.put(result + prefix_size, size);
         if (*probe != '\0') {
             // The probe's first letter, after any separator, is raised or not.
@@ -321,6 +336,38 @@ private:
             f(newline);
             from = newline + 1;
         }
+    }
+
+    // With --lines, title converts all the lines of a piece in one call as
+    // well. A newline separates words, so every word comes back as a call on
+    // its own line would give it, except the first word of a line: a text's
+    // first word has its first byte raised even when it is a minor word, and
+    // in the piece only one line holds the text's first word. In a call on
+    // one line that byte, the line's first that is not a tab or a space, is
+    // raised if it is a small letter and left as it is otherwise, which is
+    // what morvel_upper makes of it; so the first bytes of all lines are
+    // gathered, converted in one call of morvel_upper and put back into the
+    // piece's result. The piece's first line needs nothing: it had its first
+    // word before the piece (the prefix says so), or else its first word in
+    // the piece is the call's. The probe belongs to the last line: when that
+    // line has no word yet, the probe's word is its first and is raised.
+    // result holds the result of data_[begin, stop), and data_[stop] is a NUL.
+    bool raise_first_words(char* result, std::size_t begin, std::size_t stop) {
+        std::size_t count = 0;
+        auto line_from = [&](const char* at) {
+            while (*at == '\t' || *at == ' ') ++at;
+            if (*at == '\n' || *at == '\0') return;  // a line without a word
+            first_bytes_[count] = *at;
+            first_at_[count++] = static_cast<std::uint32_t>(at - (data_ + begin));
+        };
+        for_each_newline(data_ + begin, data_ + stop, [&](const char* newline) { line_from(newline + 1); });
+        if (count == 0) return true;
+        first_bytes_[count] = '\0';
+        char* raised = morvel_upper(first_bytes_);
+        if (raised == nullptr) return false;
+        for (std::size_t i = 0; i < count; ++i) result[first_at_[i]] = raised[i];
+        morvel_free(raised);
+        return true;
     }
 
     status convert_lines(std::size_t begin, std::size_t end, const char* probe) {
@@ -402,45 +449,25 @@ private:
     const style& style_;
     output& out_;
     const bool by_copy_;    // --lines with alternating or sentence
+    const bool title_lines_;  // --lines with title
     char* copy_memory_ = nullptr;
     char* copy_ = nullptr;  // their copy of a piece, each line reset
+    char* first_bytes_ = nullptr;          // title: the first byte of each line's first word
+    std::uint32_t* first_at_ = nullptr;    // and where it stands in the piece
     char* memory_ = nullptr;
     char* data_ = nullptr;
     const char* prefix_ = "";
 };
 
-// The next byte in data[from, end) that ends a text (NUL, or with --lines a
-// newline), or end. The position of each kind is remembered until passed, so
-// a block is searched once for each.
-class boundaries {
-public:
-    boundaries(const char* data, bool lines) : data_(data), lines_(lines) {}
-    std::size_t next(std::size_t from, std::size_t end) {
-        if (nul_ == unknown || nul_ < from) nul_ = find(from, end, '\0');
-        if (!lines_) return nul_;
-        if (newline_ == unknown || newline_ < from) newline_ = find(from, end, '\n');
-        return nul_ < newline_ ? nul_ : newline_;
-    }
-
-private:
-    static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
-    std::size_t find(std::size_t from, std::size_t end, char byte) const {
-        const void* at = std::memchr(data_ + from, byte, end - from);
-        return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - data_) : end;
-    }
-    const char* data_;
-    bool lines_;
-    std::size_t nul_ = unknown;
-    std::size_t newline_ = unknown;
-};
-
-// With --lines, whether a newline ends a text that goes to the export on its
-// own. Only for title: a newline leaves lower, upper, inverse and capitalized
-// (where it is a separator) as at the start of a text, and alternating and
-// sentence are reset after each newline in a copy (convert_lines), so their
-// lines go to the export a block at a time.
-bool newline_ends_a_call(const style& s, bool lines) {
-    return lines && s.kind == carry::title;
+// The next NUL in data[from, end), or end. With --lines a newline ends a
+// text as well, but no style needs a call of its own for each line: a newline
+// leaves lower, upper, inverse and capitalized (where it is a separator) as
+// at the start of a text, alternating and sentence are reset after each
+// newline in a copy (convert_lines), and title raises each line's first word
+// after one call (raise_first_words).
+std::size_t next_nul(const char* data, std::size_t from, std::size_t end) {
+    const void* at = std::memchr(data + from, '\0', end - from);
+    return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - data) : end;
 }
 
 int convert_stdin(const style& s, bool lines) {
@@ -466,10 +493,9 @@ int convert_stdin(const style& s, bool lines) {
         more = got > 0;
         offset += static_cast<unsigned long long>(got);
         const std::size_t end = have + static_cast<std::size_t>(got);
-        boundaries bounds(data, newline_ends_a_call(s, lines));
         std::size_t at = 0;
         while (true) {
-            const std::size_t stop = bounds.next(at, end);
+            const std::size_t stop = next_nul(data, at, end);
             if (stop < end) {
                 const status st = conv.finish(at, stop);
                 if (st != status::ok) return failed(st);
