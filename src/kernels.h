@@ -386,7 +386,9 @@ inline void title_v(const byte* in, byte* out, size_t n) {
 // end of the text) within the next three bytes can be one. Such a word is
 // looked up by its bytes packed into an integer, with the case bit set (which
 // maps a letter of either case onto the small one and no other byte onto a
-// letter), in a perfect hash of the minor words.
+// letter), in a perfect hash of the minor words. A chunk's minor words are
+// lowered once the next chunk is stored: only then are the separators after
+// its last bytes known, and the last chunk may store some of its bytes again.
 constexpr uint32_t packed_word(const char* word) {
     uint32_t key = 0;
     for (unsigned i = 0; word[i] != '\0'; ++i) key |= uint32_t{static_cast<byte>(word[i])} << (8 * i);
