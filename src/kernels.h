@@ -222,17 +222,6 @@ inline void sentence_v(const byte* in, byte* out, size_t n) {
     if (done < n) convert_chunk(last_chunk(n, done));
 }
 
-// The index of the first byte of a text that is no title separator, or n.
-inline size_t first_word(const byte* in, size_t n) {
-    size_t i = 0;
-    for (; i + block <= n; i += block) {
-        const uint32_t words = ~simd::bits(title_separators(load(in + i))) & simd::all_bits;
-        if (words != 0) return i + ctz64(words);
-    }
-    while (i < n && is_title_separator(in[i])) ++i;
-    return i;
-}
-
 #if MORVEL_TIER_SHUFFLE  // title
 
 // Title case in the lanes. A word start is raised unless the word is a minor
@@ -326,7 +315,7 @@ inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup
     const vec folded = v_or(v, splat(case_bit));
     const vec folded1 = v_or(x1, splat(case_bit));
     const vec folded2 = v_or(x2, splat(case_bit));
-    const vec bit = v_and(simd::in_range(folded, 'a', 26), splat(case_bit));
+    const vec bit = letter_case_bit(v);
     const vec start = v_and(title_separators(before), bit);
     const vec i0 = simd::nibble_index(folded), i1 = simd::nibble_index(folded1);
     const vec first = v_and(simd::look_up(t.first, i0), simd::eq(simd::look_up(t.first_letter, i0), folded));
@@ -340,6 +329,17 @@ inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup
                            v_and(three, title_separators(x3)));
     const vec raise = v_and(start, simd::eq(minor, splat(0)));
     return v_xor(v_or(v, bit), raise);  // lowered, then the starts of other words raised
+}
+
+// The index of the first byte of a text that is no title separator, or n.
+inline size_t first_word(const byte* in, size_t n) {
+    size_t i = 0;
+    for (; i + block <= n; i += block) {
+        const uint32_t words = ~simd::bits(title_separators(load(in + i))) & simd::all_bits;
+        if (words != 0) return i + ctz64(words);
+    }
+    while (i < n && is_title_separator(in[i])) ++i;
+    return i;
 }
 
 inline void title_v(const byte* in, byte* out, size_t n) {
@@ -417,6 +417,16 @@ constexpr bool minor_word_hash_is_perfect() {
     return filled == listed;
 }
 static_assert(minor_word_hash_is_perfect(), "two minor words share a slot");
+
+// The four bytes from `at`; for a word within three bytes of the end of the
+// text, the last four bytes of the text moved down to it (n >= 4), so that no
+// byte past the text is read.
+inline uint32_t packed_at(const byte* in, size_t n, size_t at) {
+    const size_t from = at + 4 <= n ? at : n - 4;
+    uint32_t packed;
+    std::memcpy(&packed, in + from, 4);
+    return packed >> (8 * (at - from));
+}
 
 // Whether `packed`, the bytes of a word and what follows it, holds a minor
 // word in any case; `keep` selects the word's bytes.
@@ -500,13 +510,8 @@ inline void title_short(const byte* in, byte* out, size_t n) {
     while (candidates != 0) {
         const unsigned p = ctz64(candidates);
         const unsigned length = ctz64(separators >> p);  // 1 to 3
-        // Four bytes from p, or the last four of the text moved down to p.
-        const size_t from = p + 4 <= n ? p : n - 4;
-        uint32_t packed;
-        std::memcpy(&packed, in + from, 4);
-        packed >>= 8 * (p - from);
         const uint32_t keep = (uint32_t{1} << (8 * length)) - 1;
-        out[p] ^= static_cast<byte>(is_minor_word(packed, keep) ? case_bit : 0);
+        out[p] ^= static_cast<byte>(is_minor_word(packed_at(in, n, p), keep) ? case_bit : 0);
         candidates &= candidates - 1;
     }
 }

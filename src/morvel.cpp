@@ -46,26 +46,15 @@ inline bool avx2_active() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIV
 template <style_fn plain, style_fn sse2_form, style_fn avx2_form, style_fn neon_form, size_t avx2_from>
 void styled(const byte* in, byte* out, size_t n) {
 #if defined(MORVEL_TIER_SSE2)
-    (void)neon_form;
     if (n < sse2::width) return plain(in, out, n);
 #if defined(MORVEL_TIER_AVX2)
     if (n >= avx2_from && avx2_active()) return avx2_form(in, out, n);
-#else
-    (void)avx2_form;
-    (void)avx2_from;
 #endif
     sse2_form(in, out, n);
 #elif defined(MORVEL_TIER_NEON)
-    (void)sse2_form;
-    (void)avx2_form;
-    (void)avx2_from;
     if (n < neon::width) return plain(in, out, n);
     neon_form(in, out, n);
 #else
-    (void)sse2_form;
-    (void)avx2_form;
-    (void)neon_form;
-    (void)avx2_from;
     plain(in, out, n);
 #endif
 }

@@ -14,7 +14,6 @@ namespace {
 struct simd {
     using vec = __m128i;
     static constexpr size_t width = 16;
-    static constexpr uint32_t all_bits = 0xFFFF;
 
     static vec load(const byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(byte* p, vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }

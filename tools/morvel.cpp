@@ -313,12 +313,7 @@ private:
             return status::no_memory;
         }
         const bool ok = out_.put(result + prefix_size, size);
-        if (*probe != '\0') {
-            // The probe's first letter, after any separator, is raised or not.
-            const char letter = result[prefix_size + size + std::strspn(probe, " ")];
-            const bool raised = letter >= 'A' && letter <= 'Z';
-            prefix_ = next_prefix(raised, is_title_separator(data_[end - 1]));
-        }
+        if (*probe != '\0') learn(result + prefix_size + size, probe, is_title_separator(data_[end - 1]));
         morvel_free(result);
         return ok ? status::ok : status::write_failed;
     }
@@ -420,12 +415,16 @@ private:
             ok = ok && out_.put(from, static_cast<std::size_t>(stop - run));
             from += stop - run;
         }
-        if (*probe != '\0') {
-            const char letter = from[std::strspn(probe, " ")];
-            prefix_ = next_prefix(letter >= 'A' && letter <= 'Z', false);
-        }
+        if (*probe != '\0') learn(from, probe, false);
         morvel_free(result);
         return ok ? status::ok : status::write_failed;
+    }
+
+    // Set the prefix for the next piece from the probe as the export gave it
+    // back: its first letter, after any separator, is raised or not.
+    void learn(const char* converted_probe, const char* probe, bool after_separator) {
+        const char letter = converted_probe[std::strspn(probe, " ")];
+        prefix_ = next_prefix(letter >= 'A' && letter <= 'Z', after_separator);
     }
 
     // The prefix that recreates, at the start of a text, the state that the
