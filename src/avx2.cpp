@@ -72,6 +72,14 @@ struct simd {
 
 #define MORVEL_TIER avx2
 #define MORVEL_TIER_SHUFFLE 1
+// The shortest text this tier converts, by style.
+#define MORVEL_TIER_FROM_lower 256
+#define MORVEL_TIER_FROM_upper 256
+#define MORVEL_TIER_FROM_inverse 256
+#define MORVEL_TIER_FROM_alternating 256
+#define MORVEL_TIER_FROM_sentence 64
+#define MORVEL_TIER_FROM_capitalized 64
+#define MORVEL_TIER_FROM_title 64
 #include "kernels.h"
 
 #endif

@@ -20,7 +20,6 @@ namespace {
 
 using vec = simd::vec;
 constexpr size_t block = simd::width;
-static_assert(block == width, "the trait and the tier list agree on the width");
 
 inline vec splat(byte c) { return simd::splat(c); }
 inline vec load(const byte* p) { return simd::load(p); }
@@ -556,21 +555,41 @@ inline void title_v(const byte* in, byte* out, size_t n) {
 
 #endif  // MORVEL_TIER_SHUFFLE
 
-}  // namespace
+// The tier's styles over a span of at least one block. A span from the
+// start of a text, in whole mode and ending it, takes the vector form; any
+// other takes the plain form for now.
+inline bool fresh(const carry& state, mode m, bool last) {
+    return m == mode::whole && last && state.odd == false && state.capital_pending && state.after_separator &&
+           state.after_title_separator && state.first_word;
+}
 
-// The tier's styles, for texts of at least one block.
-void lower(const byte* in, byte* out, size_t n) { per_byte<lower_op>(in, out, n); }
-void upper(const byte* in, byte* out, size_t n) { per_byte<upper_op>(in, out, n); }
-void inverse(const byte* in, byte* out, size_t n) { per_byte<inverse_op>(in, out, n); }
-void alternating(const byte* in, byte* out, size_t n) { per_byte<alternating_v>(in, out, n); }
+template <void (*vector_form)(const byte*, byte*, size_t), span_fn plain_form, bool stateless>
+size_t span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
+    if (!stateless && !fresh(state, m, last)) return plain_form(in, out, n, state, m, last);
+    vector_form(in, out, n);
+    return n;
+}
 
-void capitalized(const byte* in, byte* out, size_t n) {
+void lower_whole(const byte* in, byte* out, size_t n) { per_byte<lower_op>(in, out, n); }
+void upper_whole(const byte* in, byte* out, size_t n) { per_byte<upper_op>(in, out, n); }
+void inverse_whole(const byte* in, byte* out, size_t n) { per_byte<inverse_op>(in, out, n); }
+void alternating_whole(const byte* in, byte* out, size_t n) { per_byte<alternating_v>(in, out, n); }
+
+void capitalized_whole(const byte* in, byte* out, size_t n) {
     const vec first = load(in);
     store(out, capitalized_v(first, simd::shift_in(first, ' ')));
     store_blocks(out, n, block, [in](size_t at, vec) { return capitalized_v(load(in + at), load(in + at - 1)); });
 }
 
-void sentence(const byte* in, byte* out, size_t n) { sentence_v(in, out, n); }
-void title(const byte* in, byte* out, size_t n) { title_v(in, out, n); }
+void sentence_whole(const byte* in, byte* out, size_t n) { sentence_v(in, out, n); }
+void title_whole(const byte* in, byte* out, size_t n) { title_v(in, out, n); }
+
+}  // namespace
+
+#define MORVEL_TIER_FORM(name) span<name##_whole, name##_plain, style::name <= style::inverse>,
+#define MORVEL_TIER_FROM(name) MORVEL_TIER_FROM_##name,
+extern const tier_forms forms = {{MORVEL_STYLES(MORVEL_TIER_FORM)}, {MORVEL_STYLES(MORVEL_TIER_FROM)}};
+#undef MORVEL_TIER_FORM
+#undef MORVEL_TIER_FROM
 
 }  // namespace morvel::MORVEL_TIER

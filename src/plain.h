@@ -1,10 +1,16 @@
-// The rule of each style as a plain byte loop, and the byte classes and the
-// minor-word table that the rules use.
+// The rule of each style as a plain byte loop, the byte sets and the
+// minor-word table that the rules use, and the state a style carries from one
+// span of a text to the next.
 //
-// A style writes the converted copy of in[0, n) to out[0, n): it never reads
-// past in[n - 1] and never writes out[n]. The plain forms convert short texts,
-// every text of a build without vector forms, and they are what every vector
-// form must equal.
+// A style converts a span in[0, n) of a text into out[0, n) from the state
+// the bytes before the span left: it never reads past in[n - 1] and never
+// writes out[n]. The plain forms convert short texts, every text of a build
+// without vector forms, and they are what every vector form must equal.
+//
+// The rules are restated, for their own users, by the tool's help and man
+// page (tools/morvel.cpp, docs/morvel.1), the README, and the tests' own
+// reference (tests/reference.h, tests/reference.py), which is kept apart on
+// purpose so that a fault here cannot hide itself.
 //
 // Everything here has internal linkage, so that each unit (and so each CPU
 // tier, compiled with its own flags) has its own copy and the linker can never
@@ -23,7 +29,37 @@ using std::size_t;
 using std::uint32_t;
 using std::uint64_t;
 
-using style_fn = void (*)(const byte* in, byte* out, size_t n);
+// Where a text stands after the bytes converted so far: all that a style
+// needs of them to convert the bytes that follow. A text starts from
+// `carry{}`. Each member belongs to one style and is described at its rule
+// below; lower, upper and inverse carry nothing.
+struct carry {
+    bool odd = false;                   // alternating
+    bool capital_pending = true;        // sentence
+    bool after_separator = true;        // capitalized
+    bool after_title_separator = true;  // title
+    bool first_word = true;             // title
+};
+
+// mode::lines: every newline ends a text and the byte after it starts the
+// next, so that the position, the pending capital and the first word start
+// again on every line. The newline itself is converted as in mode::whole.
+enum class mode : bool { whole, lines };
+
+// A form of a style over one span; it returns how many bytes it converted.
+using span_fn = size_t (*)(const byte* in, byte* out, size_t n, carry& state, mode m, bool last);
+
+// A small set of bytes, written once here; the vector forms derive their
+// compares and tables from it at compile time.
+struct byte_set {
+    byte member[4];
+    unsigned count;
+    constexpr bool has(byte c) const {
+        for (unsigned k = 0; k < count; ++k)
+            if (member[k] == c) return true;
+        return false;
+    }
+};
 
 namespace {
 
@@ -36,13 +72,17 @@ constexpr byte lowered(byte c) { return is_capital(c) ? static_cast<byte>(c + ca
 constexpr byte raised(byte c) { return is_small(c) ? static_cast<byte>(c - case_bit) : c; }
 
 // A sentence ends at '.', '!' or '?'; nothing else ends one.
-constexpr bool is_terminator(byte c) { return c == '.' || c == '!' || c == '?'; }
+constexpr byte_set terminators = {{'.', '!', '?'}, 3};
 
 // Capitalized words are separated by tab, LF, CR and space.
-constexpr bool is_word_separator(byte c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+constexpr byte_set word_separators = {{'\t', '\n', '\r', ' '}, 4};
 
 // Title words are separated by tab, LF and space; CR belongs to a word.
-constexpr bool is_title_separator(byte c) { return c == '\t' || c == '\n' || c == ' '; }
+constexpr byte_set title_separators = {{'\t', '\n', ' '}, 3};
+
+constexpr bool is_terminator(byte c) { return terminators.has(c); }
+constexpr bool is_word_separator(byte c) { return word_separators.has(c); }
+constexpr bool is_title_separator(byte c) { return title_separators.has(c); }
 
 // The minor words that title case keeps in lower case after the first word.
 constexpr const char* small_words[] = {
@@ -50,58 +90,91 @@ constexpr const char* small_words[] = {
     "on", "at", "to",  "by",  "of",  "up", "as",  "is",  "if",  "it", nullptr,
 };
 
-inline void lower_plain(const byte* in, byte* out, size_t n) {
+// The longest minor word: a title span cannot tell a word start this close
+// to its end from a minor word's until it sees what follows.
+constexpr size_t longest_small_word = 3;
+
+constexpr bool small_words_are_short() {
+    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+        size_t length = 0;
+        while ((*entry)[length] != '\0') ++length;
+        if (length == 0 || length > longest_small_word) return false;
+    }
+    return true;
+}
+static_assert(small_words_are_short(), "every minor word has one to longest_small_word bytes");
+
+inline size_t lower_plain(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     for (size_t i = 0; i < n; ++i) out[i] = lowered(in[i]);
+    return n;
 }
 
-inline void upper_plain(const byte* in, byte* out, size_t n) {
+inline size_t upper_plain(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     for (size_t i = 0; i < n; ++i) out[i] = raised(in[i]);
+    return n;
 }
 
 // Each byte is examined once: a small letter is raised, else a capital lowered.
-inline void inverse_plain(const byte* in, byte* out, size_t n) {
+inline size_t inverse_plain(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     for (size_t i = 0; i < n; ++i) {
         const byte c = in[i];
         out[i] = is_small(c) ? static_cast<byte>(c - case_bit) : lowered(c);
     }
+    return n;
 }
 
-// Position counts every byte from 0 and never restarts. Even positions are
-// lowered, odd ones raised; nothing is lowered first.
-inline void alternating_plain(const byte* in, byte* out, size_t n) {
-    for (size_t i = 0; i < n; ++i) out[i] = (i % 2 == 0) ? lowered(in[i]) : raised(in[i]);
+// Position counts every byte from 0 and never restarts (but at a line, with
+// mode::lines). Even positions are lowered, odd ones raised; nothing is
+// lowered first. Carried: `odd`, whether the next byte stands at an odd
+// position.
+inline size_t alternating_plain(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
+    bool odd = state.odd;
+    for (size_t i = 0; i < n; ++i) {
+        const byte c = in[i];
+        out[i] = odd ? raised(c) : lowered(c);
+        odd = !odd && !(m == mode::lines && c == '\n');
+    }
+    state.odd = odd;
+    return n;
 }
 
 // The first small letter of the text and the first after each terminator is
-// raised; only raising a letter consumes the pending capital.
-inline void sentence_plain(const byte* in, byte* out, size_t n) {
-    lower_plain(in, out, n);
-    bool pending = true;
+// raised; only raising a letter consumes the pending capital. Carried:
+// `capital_pending`, whether the next small letter is raised.
+inline size_t sentence_plain(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
+    bool pending = state.capital_pending;
     for (size_t i = 0; i < n; ++i) {
-        const byte c = out[i];
+        const byte c = lowered(in[i]);
         if (pending && is_small(c)) {
             out[i] = static_cast<byte>(c - case_bit);
             pending = false;
-        } else if (is_terminator(c)) {
-            pending = true;
+        } else {
+            out[i] = c;
+            if (is_terminator(c) || (m == mode::lines && c == '\n')) pending = true;
         }
     }
+    state.capital_pending = pending;
+    return n;
 }
 
 // The first byte of every word is raised when it is a small letter; any other
 // byte of a word, including its first when that is no letter, ends the start.
-inline void capitalized_plain(const byte* in, byte* out, size_t n) {
-    lower_plain(in, out, n);
-    bool word_start = true;
+// Carried: `after_separator`, whether the byte before was a separator (or
+// there was none). A newline separates words, so lines change nothing.
+inline size_t capitalized_plain(const byte* in, byte* out, size_t n, carry& state, mode, bool) {
+    bool word_start = state.after_separator;
     for (size_t i = 0; i < n; ++i) {
-        const byte c = out[i];
+        const byte c = lowered(in[i]);
         if (is_word_separator(c)) {
+            out[i] = c;
             word_start = true;
         } else {
-            if (word_start && is_small(c)) out[i] = static_cast<byte>(c - case_bit);
+            out[i] = word_start ? raised(c) : c;
             word_start = false;
         }
     }
+    state.after_separator = word_start;
+    return n;
 }
 
 inline bool is_small_word(const byte* word, size_t length) {
@@ -116,22 +189,37 @@ inline bool is_small_word(const byte* word, size_t length) {
 // Every word is raised like capitalized, except that a word after the first
 // that is wholly a minor word stays lower case. The first word is raised even
 // when it is a minor word, and it counts as the first even when its first
-// byte is no letter.
-inline void title_plain(const byte* in, byte* out, size_t n) {
-    lower_plain(in, out, n);
-    bool first_word = true;
+// byte is no letter. Carried: `after_title_separator`, whether the byte
+// before was a title separator (or there was none), and `first_word`, whether
+// no word has started yet. A span that is not the text's last holds back the
+// start of a last word of at most three bytes: until its end is seen it may
+// be a minor word.
+inline size_t title_plain(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
+    for (size_t i = 0; i < n; ++i) out[i] = lowered(in[i]);
+    bool first_word = state.first_word;
     size_t i = 0;
+    if (!state.after_title_separator)  // the rest of a word begun before the span
+        while (i < n && !is_title_separator(out[i])) ++i;
     while (i < n) {
         if (is_title_separator(out[i])) {
+            if (m == mode::lines && out[i] == '\n') first_word = true;
             ++i;
             continue;
         }
         size_t j = i + 1;
         while (j < n && !is_title_separator(out[j])) ++j;
+        if (j == n && !last && j - i <= longest_small_word) {
+            state.after_title_separator = true;
+            state.first_word = first_word;
+            return i;
+        }
         if (first_word || !is_small_word(out + i, j - i)) out[i] = raised(out[i]);
         first_word = false;
         i = j;
     }
+    state.after_title_separator = n == 0 ? state.after_title_separator : is_title_separator(out[n - 1]);
+    state.first_word = first_word;
+    return n;
 }
 
 }  // namespace

@@ -1,25 +1,33 @@
-// The CPU tiers the library is built with, and the styles each one defines.
+// The CPU tiers the library is built with. Each tier is one unit (its trait,
+// its flags, its own namespace) and one read-only table of its forms, and the
+// core walks the tiers from the fastest down on every call:
 //
-//   sse2  the x86-64 baseline: 16-byte vectors, no byte shuffle
-//   avx2  x86-64 with AVX2, BMI1 and BMI2: 32-byte vectors and a byte shuffle;
-//         built only where the C library tells at run time whether the CPU
-//         has them (glibc 2.33 and later), and taken only when it does
-//   neon  AArch64: 16-byte vectors and table look-ups
+//   avx512  x86-64 with AVX-512 F, BW, VL and VBMI and BMI2: 64-byte vectors
+//           and mask registers; built only with MORVEL_AVX512
+//   avx2    x86-64 with AVX2, BMI1 and BMI2: 32-byte vectors and a byte
+//           shuffle
+//   sse2    the x86-64 baseline: 16-byte vectors, no byte shuffle
+//   neon    AArch64: 16-byte vectors and table look-ups
 //
-// A build with MORVEL_NO_SIMD has none of them and converts with the plain
-// forms alone. Each tier's styles need n >= its vector width.
+// The tiers above SSE2 are built only where the C library tells at run time
+// whether the CPU has them (glibc 2.33 and later), and taken only when it
+// does. A build with MORVEL_NO_SIMD has no tier and converts with the plain
+// forms alone.
 #ifndef MORVEL_SRC_TIERS_H
 #define MORVEL_SRC_TIERS_H
 
 #include <cstdlib>  // the C library's version macros
 
-#include "plain.h"
+#include "core.h"
 
 #if !defined(MORVEL_NO_SIMD) && (defined(__x86_64__) || defined(_M_X64))
 #define MORVEL_TIER_SSE2 1
 #if defined(__GLIBC__) && defined(__GLIBC_PREREQ) && (defined(__GNUC__) || defined(__clang__))
 #if __GLIBC_PREREQ(2, 33)
 #define MORVEL_TIER_AVX2 1
+#if defined(MORVEL_AVX512)
+#define MORVEL_TIER_AVX512 1
+#endif
 #endif
 #endif
 #elif !defined(MORVEL_NO_SIMD) && (defined(__aarch64__) || defined(_M_ARM64)) && \
@@ -27,32 +35,28 @@
 #define MORVEL_TIER_NEON 1
 #endif
 
-#define MORVEL_TIER_STYLES(tier)                                  \
-    namespace morvel::tier {                                      \
-    constexpr size_t width = tier##_width;                        \
-    void lower(const byte* in, byte* out, size_t n);              \
-    void upper(const byte* in, byte* out, size_t n);              \
-    void inverse(const byte* in, byte* out, size_t n);            \
-    void alternating(const byte* in, byte* out, size_t n);        \
-    void sentence(const byte* in, byte* out, size_t n);           \
-    void capitalized(const byte* in, byte* out, size_t n);        \
-    void title(const byte* in, byte* out, size_t n);              \
-    }
-
 namespace morvel {
-constexpr size_t sse2_width = 16;
-constexpr size_t avx2_width = 32;
-constexpr size_t neon_width = 16;
-}  // namespace morvel
 
-#if defined(MORVEL_TIER_SSE2)
-MORVEL_TIER_STYLES(sse2)
+// A tier's forms of the seven styles, and for each the shortest text from
+// which the tier is taken for it (never less than its vector width).
+struct tier_forms {
+    span_fn form[style_count];
+    size_t from[style_count];
+};
+
+#if defined(MORVEL_TIER_AVX512)
+namespace avx512 { extern const tier_forms forms; }
 #endif
 #if defined(MORVEL_TIER_AVX2)
-MORVEL_TIER_STYLES(avx2)
+namespace avx2 { extern const tier_forms forms; }
+#endif
+#if defined(MORVEL_TIER_SSE2)
+namespace sse2 { extern const tier_forms forms; }
 #endif
 #if defined(MORVEL_TIER_NEON)
-MORVEL_TIER_STYLES(neon)
+namespace neon { extern const tier_forms forms; }
 #endif
+
+}  // namespace morvel
 
 #endif

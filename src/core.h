@@ -1,0 +1,54 @@
+// The conversion core: the one internal interface that the exports, the
+// command-line tool and the language bindings share. It never adds an export;
+// programs other than the shared library link it as the static library
+// morvel_core.
+//
+// A text may be converted in one span or cut into many: each span is
+// converted from the state the bytes before it left (a `carry`, which plain.h
+// states beside each style's rule) and leaves the state after it. Converting a
+// text span by span gives byte for byte what converting it whole gives.
+#ifndef MORVEL_SRC_CORE_H
+#define MORVEL_SRC_CORE_H
+
+#include <cstddef>
+
+#include "plain.h"
+
+namespace morvel {
+
+// The seven styles, listed once: X(name) for each, in the order of the enum.
+#define MORVEL_STYLES(X) X(lower) X(upper) X(inverse) X(alternating) X(sentence) X(capitalized) X(title)
+
+enum class style : unsigned char {
+#define MORVEL_STYLE_ENUM(name) name,
+    MORVEL_STYLES(MORVEL_STYLE_ENUM)
+#undef MORVEL_STYLE_ENUM
+};
+
+#define MORVEL_STYLE_COUNT(name) +1
+constexpr int style_count = 0 MORVEL_STYLES(MORVEL_STYLE_COUNT);
+#undef MORVEL_STYLE_COUNT
+
+// Each style's name as the tool and the bindings spell it.
+#define MORVEL_STYLE_NAME(name) #name,
+constexpr const char* style_names[style_count] = {MORVEL_STYLES(MORVEL_STYLE_NAME)};
+#undef MORVEL_STYLE_NAME
+
+// Convert in[0, n) into out[0, n) from the state `state`, and leave in it the
+// state after the bytes converted. Returns how many bytes were converted:
+// always n, except that a title span that is not the text's last may hold
+// back the start of a last word of at most three bytes, whose end it cannot
+// see yet (it may be a minor word); the caller passes those bytes again at
+// the front of the next span. out[k, n) after a held-back start k is scratch.
+// With mode::lines every newline starts a new text (see plain.h).
+size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, mode m, bool last) noexcept;
+
+// One whole text from the start: what the exports do.
+inline void convert_text(style s, const byte* in, byte* out, size_t n) noexcept {
+    carry state{};
+    convert_span(s, in, out, n, state, mode::whole, true);
+}
+
+}  // namespace morvel
+
+#endif
