@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Windows x64: cross-build the DLL and the morvel host with MinGW-w64, check
-# the DLL's export table and imports, then run under wine a host that loads
-# the DLL by name, the morvel host itself, and the test suite.
+# the DLL's export table and imports and its AVX2 tier's code, then run under
+# wine a host that loads the DLL by name, the morvel host itself, and the test
+# suite (which runs each tier the CPU has).
 # Needs: g++-mingw-w64-x86-64 wine64
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,26 @@ for f in "$dll" "$exe"; do
   done <<<"$imports"
 done
 
+# The AVX2 tier. Only its functions (morvel::avx2) hold VEX instructions, and
+# its object moves no vector to or from the stack with an aligned move: Win64
+# keeps the stack aligned to 16 bytes and GCC does not realign it for 32-byte
+# spills, so the unit is assembled with -muse-unaligned-vector-move.
+vex=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn -C "$dll" | awk '
+  /^[0-9a-f]+ <.*>:$/ { name = substr($0, index($0, "<") + 1); sub(/>:$/, "", name); next }
+  /^ +[0-9a-f]+:\t/ { split($0, f, "\t"); m = f[2]; sub(/ .*/, "", m); if (m ~ /^v/) vex[name]++ }
+  END { for (n in vex) print vex[n] "\t" n }')
+outside=$(awk -F'\t' '$2 !~ /(^|[ *&])morvel::avx2::/' <<<"$vex")
+[[ -z $outside ]] || fail "VEX instructions outside the AVX2 tier of $dll:"$'\n'"$outside"
+inside=$(grep -c . <<<"$vex" || true)
+((inside > 0)) || fail "the AVX2 tier of $dll holds no VEX instructions (is it built?)"
+avx2_object=$build/CMakeFiles/morvel_core.dir/src/avx2.cpp.obj
+grep -A3 "^build CMakeFiles/morvel_core.dir/src/avx2.cpp.obj:" "$build/build.ninja" | grep -q -- -muse-unaligned-vector-move ||
+  fail "$avx2_object is not assembled with -muse-unaligned-vector-move"
+aligned=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$avx2_object" |
+          grep -E $'\tv?mov(dqa|dqa32|dqa64|aps|apd|ntdq|ntdqa|ntps|ntpd) .*\(%r[sb]p\)' || true)
+[[ -z $aligned ]] || fail "aligned vector moves to or from the stack in $avx2_object:"$'\n'"$aligned"
+echo "-- $dll: VEX instructions in $inside functions, all in morvel::avx2; no aligned vector move on the stack"
+
 # The host that loads the DLL by name, linked like the project's programs.
 x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static \
   scripts/windows/dll_host.c -o "$build/dll_host.exe"
@@ -53,9 +74,18 @@ run=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$run"' EXIT
 export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-cp "$dll" "$build/dll_host.exe" "$exe" "$run/"
+x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static \
+  scripts/windows/cpu_features.c -o "$build/cpu_features.exe"
+cp "$dll" "$build/dll_host.exe" "$build/cpu_features.exe" "$exe" "$run/"
 
 echo "-- wine: $wine"
+# The exports take the AVX2 tier under wine only if wine reports the feature
+# that the CPU has; the test suite then runs the tiers below it directly.
+features=$(cd "$run" && "$wine" cpu_features.exe | tr -d '\r')
+echo "-- wine reports: $(echo $features)"
+if grep -qw avx2 /proc/cpuinfo && [[ $features != *"avx2 1"* ]]; then
+  fail "this CPU has AVX2 but wine does not report it: the AVX2 tier would not run"
+fi
 (cd "$run" && "$wine" dll_host.exe)
 
 got=$(cd "$run" && "$wine" morvel.exe title "a WALK in the park" | tr -d '\r')
@@ -81,4 +111,12 @@ fi
 cmake --preset mingw-tests >/dev/null
 cmake --build --preset mingw-tests -j"$jobs"
 ctest --preset mingw-tests
+# The exports take the fastest tier that wine reports; the tiers below it run
+# in the test program that calls each built tier's table directly.
+tier_tests=$(find build/mingw-tests/tests -maxdepth 1 \( -name '*tiers_test*.exe' -o -name '*core_test*.exe' \) -printf '%f ')
+if [[ -n $tier_tests ]]; then
+  echo "-- every tier this CPU has ran under wine: ${tier_tests% }"
+else
+  echo "-- note: no test program of the tiers' tables in this build; under wine only the exports' tier ran"
+fi
 echo "windows: all checks passed"

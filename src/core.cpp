@@ -8,7 +8,11 @@
 
 #include "tiers.h"
 
-#if defined(MORVEL_TIER_AVX2)
+#if defined(MORVEL_TIER_AVX2) && defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#elif defined(MORVEL_TIER_AVX2)
 // glibc's header spells its result type _Bool, which clang does not take in C++.
 #if defined(__clang__)
 #define _Bool bool
@@ -24,7 +28,11 @@ namespace {
 
 // Each tier requires the tiers below it, so that masking a feature of one
 // (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2) masks every tier above it too.
-#if defined(MORVEL_TIER_AVX2)
+#if defined(MORVEL_TIER_AVX2) && defined(_WIN32)
+// Read from a page the kernel keeps. Windows has no flag for BMI, so there the
+// AVX2 unit is compiled without it.
+bool avx2_active() { return IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) != 0; }
+#elif defined(MORVEL_TIER_AVX2)
 bool avx2_active() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2); }
 #endif
 #if defined(MORVEL_TIER_AVX512)

@@ -9,9 +9,9 @@
 //   sse2    the x86-64 baseline: 16-byte vectors, no byte shuffle
 //   neon    AArch64: 16-byte vectors and table look-ups
 //
-// The tiers above SSE2 are built only where the C library tells at run time
-// whether the CPU has them (glibc 2.33 and later), and taken only when it
-// does. A build with MORVEL_NO_SIMD has no tier and converts with the plain
+// The tiers above SSE2 are built only where the system tells at run time
+// whether the CPU has them (glibc 2.33 and later; on Windows, AVX2 alone, with
+// MinGW-w64's GCC), and taken only when it does. A build with MORVEL_NO_SIMD has no tier and converts with the plain
 // forms alone.
 #ifndef MORVEL_SRC_TIERS_H
 #define MORVEL_SRC_TIERS_H
@@ -29,6 +29,11 @@
 #define MORVEL_TIER_AVX512 1
 #endif
 #endif
+#elif defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
+// Windows names AVX2 among its processor features but not the AVX-512 subsets
+// beyond F; the unit is assembled so that no vector move needs an aligned
+// stack (CMakeLists.txt).
+#define MORVEL_TIER_AVX2 1
 #endif
 #elif !defined(MORVEL_NO_SIMD) && (defined(__aarch64__) || defined(_M_ARM64)) && \
     (!defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
