@@ -1,43 +1,84 @@
 #!/usr/bin/env bash
-# The CPU tiers of the x86-64 library, on the default preset's build:
-# - only functions of the AVX2 tier (morvel::avx2::) hold VEX instructions, so
-#   nothing that a CPU without AVX2 runs was compiled for it, and the AVX2
-#   tier does hold them;
+# The CPU tiers of the x86-64 library:
+# - in the default preset's build, only functions of the AVX2 tier
+#   (morvel::avx2::) hold VEX instructions and no function holds an EVEX one,
+#   so nothing that a CPU without AVX2 runs was compiled for it; in a build
+#   with MORVEL_AVX512=ON (the avx512 preset; only compiled where the CPU lacks
+#   AVX-512), only the AVX-512 tier's functions (morvel::avx512::) hold EVEX
+#   instructions (zmm, mask registers) and VEX ones lie in those two tiers;
+#   each tier does hold its own;
 # - after loading, the library has no writable data: every writable section
 #   lies in the part that the loader makes read-only (GNU_RELRO);
-# - the exports take the AVX2 forms on a CPU with AVX2, and the SSE2 forms
-#   when glibc.cpu.hwcaps=-AVX2 masks it off (checked with gdb breakpoints).
+# - a title of 4 KiB takes each tier the CPU has as glibc.cpu.hwcaps masks
+#   the tiers above it (checked with gdb breakpoints);
+# - on a CPU with the AVX-512 tier, the whole test suite on it (the default
+#   workflow runs it on the AVX2 and SSE2 tiers).
+# Where the CPU lacks AVX-512, each check of that tier prints one SKIP line.
 # Needs: binutils gdb
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/tiers.sh
+jobs=${MORVEL_JOBS:-6}
+fail() { echo "error: $*" >&2; exit 1; }
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target tavrin-morvel morvel >/dev/null
+
+# Each function with its count of VEX and of EVEX instructions, told apart by
+# the first byte after any segment or address-size prefix: 0xC4 or 0xC5 is
+# VEX (which also encodes the mask-register instructions), 0x62 EVEX.
+instructions_by_function() {
+  objdump -d --insn-width=15 -C "$1" | awk '
+    /^[0-9a-f]+ <.*>:$/ { name = substr($0, index($0, "<") + 1); sub(/>:$/, "", name); seen[name] = 1; next }
+    /^ +[0-9a-f]+:\t/ {
+      split($0, f, "\t"); n = split(f[2], b, " ")
+      for (i = 1; i <= n && b[i] ~ /^(26|2e|36|3e|64|65|67)$/; i++) {}
+      if (b[i] == "c4" || b[i] == "c5") vex[name]++
+      else if (b[i] == "62") evex[name]++
+    }
+    END { for (n in seen) if (vex[n] + evex[n] > 0) printf "%d\t%d\t%s\n", vex[n], evex[n], n }'
+}
+in_tier() { awk -F'\t' -v tier="$1" '$3 ~ "(^|[ *&])morvel::" tier "::"'; }
+not_in_tier() { awk -F'\t' -v tier="$1" '$3 !~ "(^|[ *&])morvel::" tier "::"'; }
+
 lib=build/default/tavrin-morvel.so
+counts=$(instructions_by_function "$lib")
+outside=$(not_in_tier avx2 <<<"$counts")
+[[ -z $outside ]] || fail "VEX or EVEX instructions outside the AVX2 tier of $lib (VEX, EVEX, function):"$'\n'"$outside"
+evex=$(awk -F'\t' '$2 > 0' <<<"$counts")
+[[ -z $evex ]] || fail "EVEX instructions in $lib, which has no AVX-512 tier:"$'\n'"$evex"
+inside=$(awk -F'\t' '$1 > 0' <<<"$counts" | in_tier avx2 | wc -l)
+((inside > 0)) || fail "the AVX2 tier holds no VEX instructions (is it built?)"
+echo "tiers: VEX instructions in $inside functions, all of them in morvel::avx2; no EVEX"
 
-# Functions and the count of VEX-encoded instructions (AT&T mnemonics that
-# begin with v) in each.
-objdump -d --no-show-raw-insn -C "$lib" | awk '
-  /^[0-9a-f]+ <.*>:$/ { name = substr($0, index($0, "<") + 1); sub(/>:$/, "", name); next }
-  /^ +[0-9a-f]+:\t/ { split($0, f, "\t"); m = f[2]; sub(/ .*/, "", m); if (m ~ /^v/) vex[name]++; else if (!(name in vex)) vex[name] += 0 }
-  END { for (n in vex) print vex[n] "\t" n }' >build/default/vex-by-function.txt
-
-outside=$(awk -F'\t' '$1 > 0 && $2 !~ /^morvel::avx2::/' build/default/vex-by-function.txt)
-inside=$(awk -F'\t' '$1 > 0 && $2 ~ /^morvel::avx2::/' build/default/vex-by-function.txt | wc -l)
-if [[ -n $outside ]]; then
-  echo "error: VEX instructions outside the AVX2 tier:" >&2
-  echo "$outside" >&2
-  exit 1
+# The same library with the AVX-512 tier, where the compiler builds it: the
+# whole build and its tests on a CPU with the tier, the library alone elsewhere.
+avx512_flags=(-mavx512f -mavx512bw -mavx512vl -mavx512vbmi -mavx2 -mbmi -mbmi2)
+if ! echo 'int main() { return 0; }' | c++ "${avx512_flags[@]}" -x c++ -o /dev/null - 2>/dev/null; then
+  cpu_has_avx512 && fail "this CPU has AVX-512 but the compiler does not build the tier"
+  echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1))"
+else
+  cmake --preset avx512 >/dev/null
+  if cpu_has_avx512; then
+    cmake --build --preset avx512 -j"$jobs" >/dev/null
+  else
+    cmake --build --preset avx512 --target tavrin-morvel >/dev/null
+  fi
+  lib512=build/avx512/tavrin-morvel.so
+  counts=$(instructions_by_function "$lib512")
+  outside=$(not_in_tier avx2 <<<"$counts" | not_in_tier avx512)
+  [[ -z $outside ]] || fail "VEX or EVEX instructions outside the AVX2 and AVX-512 tiers of $lib512:"$'\n'"$outside"
+  outside=$(awk -F'\t' '$2 > 0' <<<"$counts" | not_in_tier avx512)
+  [[ -z $outside ]] || fail "EVEX instructions outside the AVX-512 tier of $lib512:"$'\n'"$outside"
+  inside=$(awk -F'\t' '$2 > 0' <<<"$counts" | in_tier avx512 | wc -l)
+  ((inside > 0)) || fail "the AVX-512 tier of $lib512 holds no EVEX instructions"
+  [[ -n $(awk -F'\t' '$1 > 0' <<<"$counts" | in_tier avx2) ]] || fail "the AVX2 tier of $lib512 holds no VEX instructions"
+  echo "tiers: with MORVEL_AVX512=ON, EVEX instructions in $inside functions, all of them in morvel::avx512; VEX only there and in morvel::avx2"
 fi
-if ((inside == 0)); then
-  echo "error: the AVX2 tier holds no VEX instructions (is it built?)" >&2
-  exit 1
-fi
-echo "tiers: VEX instructions in $inside functions, all of them in morvel::avx2"
 
 # Writable sections must all lie inside GNU_RELRO.
 relro=$(readelf -lW "$lib" | awk '$1 == "GNU_RELRO" { print $3, $6 }')
-[[ -n $relro ]] || { echo "error: $lib has no GNU_RELRO segment" >&2; exit 1; }
+[[ -n $relro ]] || fail "$lib has no GNU_RELRO segment"
 read -r relro_start relro_size <<<"$relro"
 relro_start=$((relro_start)) relro_size=$((relro_size))
 bad=0
@@ -51,22 +92,39 @@ done < <(readelf -SW "$lib" | sed -n 's/^ *\[ *[0-9]*\] //p' | awk '{ print $1, 
 ((bad == 0)) || exit 1
 echo "tiers: no writable data after loading"
 
-# Which tier converts a text of 4 KiB.
-if ! grep -qw avx2 /proc/cpuinfo; then
-  echo "tiers: this CPU has no AVX2; only the SSE2 forms can be checked here"
-fi
-text=$(head -c 4096 /dev/zero | tr '\0' 'a')
+# Which tier's title form converts a text of 4 KiB, read by the host from
+# standard input: a breakpoint on the title entry of each tier's table of
+# forms (the one the core calls), numbered from 2 in the order of $built.
+text=build/default/title-4k.txt
+prose=$(printf 'a walk IN the park. %.0s' {1..205})
+printf '%s' "${prose:0:4096}" >"$text"
 tier_taken() {
-  env "$@" gdb -q -batch -ex 'set breakpoint pending on' \
-    -ex 'break morvel::avx2::title' -ex 'break morvel::sse2::title' -ex run -ex continue \
-    --args build/default/tools/morvel title "$text" 2>&1 |
-    sed -n 's/^Breakpoint [0-9]*, morvel::\([a-z0-9]*\)::title.*/\1/p' | sort -u | tr '\n' ' '
+  local host=$1 tier
+  shift
+  local breaks=()
+  for tier in $built; do breaks+=(-ex "break *morvel::$tier::forms.form[(int)morvel::style::title]"); done
+  env "$@" gdb -q -batch -ex 'break main' -ex "run title <$text >/dev/null" "${breaks[@]}" \
+    -ex continue -ex continue --args "$host" 2>&1 |
+    sed -n 's/^Breakpoint \([0-9]*\), .*/\1/p' | sort -u |
+    while read -r number; do ((number >= 2)) && set -- $built && shift $((number - 2)) && echo "$1"; done |
+    tr '\n' ' ' | sed 's/ $//'
 }
-default_tier=$(tier_taken)
-masked_tier=$(tier_taken GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2)
-want_default="sse2 "
-grep -qw avx2 /proc/cpuinfo && grep -qw bmi2 /proc/cpuinfo && want_default="avx2 "
-[[ $default_tier == "$want_default" ]] || { echo "error: the default run took '$default_tier', not '$want_default'" >&2; exit 1; }
-[[ $masked_tier == "sse2 " ]] || { echo "error: with AVX2 masked off the run took '$masked_tier', not 'sse2'" >&2; exit 1; }
-echo "tiers: a text of 4 KiB takes ${default_tier% }, and sse2 with AVX2 masked off"
+# The host of the build with every tier this CPU has.
+host=build/default/tools/morvel built="avx2 sse2"
+cpu_has_avx512 && host=build/avx512/tools/morvel built="avx512 avx2 sse2"
+summary=()
+for tier in $(machine_tiers); do
+  mask=$(tier_env "$tier")
+  got=$(tier_taken "$host" $mask)
+  [[ $got == "$tier" ]] || fail "with '$mask' a title of 4 KiB took '$got', not '$tier'"
+  summary+=("$tier${mask:+ with ${mask#GLIBC_TUNABLES=}}")
+done
+echo "tiers: a title of 4 KiB takes $(IFS=';'; echo "${summary[*]}" | sed 's/;/, /g')"
+
+# The whole suite on the AVX-512 tier (the tier check above has taken it).
+if cpu_has_avx512; then
+  ctest --test-dir build/avx512 -j"$jobs" --output-on-failure
+else
+  avx512_skip
+fi
 echo "tiers: all checks passed"
