@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
 # The whole test suite under AddressSanitizer and UBSan (no recovery), then
-# the threaded test under ThreadSanitizer, both built with clang.
+# the threaded tests under ThreadSanitizer, both built with clang, each on
+# every x86-64 tier this CPU has in turn (glibc.cpu.hwcaps masks the tiers
+# above it; scripts/tiers.sh). The AVX-512 tier is built where the CPU has it.
 # Tests that replace malloc (label interposed) are left out.
 # Needs: clang libclang-rt-14-dev
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/tiers.sh
 jobs=${MORVEL_JOBS:-6}
 
 echo "-- AddressSanitizer + UBSan"
-cmake --preset asan >/dev/null
+cmake --preset asan "$(avx512_option)" >/dev/null
 cmake --build --preset asan -j"$jobs"
-ctest --preset asan -j"$jobs" -E '^(python\.|morvel_cli$)'
-# The generated, boundary and threaded tests again on the SSE2 tier.
-GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 ctest --preset asan -j"$jobs" -R '^(Generated|Bounds|Styles|Threads)\.'
-# The tests driven from Python load the library into the interpreter, so the
-# runtime is preloaded there; the interpreter's own leaks at exit and the
-# quarantine (the Python test watches resident memory) are left out.
-LD_PRELOAD=$(clang -print-file-name=libclang_rt.asan-x86_64.so) \
-ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j"$jobs" -R '^(python\.|morvel_cli$)' --output-on-failure
+for tier in $(machine_tiers); do
+  echo "-- the $(tier_label "$tier") tier"
+  env $(tier_env "$tier") ctest --preset asan -j"$jobs" -E '^(python\.|morvel_cli$)'
+  # The tests driven from Python load the library into the interpreter, so the
+  # runtime is preloaded there; the interpreter's own leaks at exit and the
+  # quarantine (the Python test watches resident memory) are left out.
+  env $(tier_env "$tier") LD_PRELOAD="$(clang -print-file-name=libclang_rt.asan-x86_64.so)" \
+    ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/asan -j"$jobs" -R '^(python\.|morvel_cli$)' --output-on-failure
+done
+cpu_has_avx512 || avx512_skip
 
 echo "-- ThreadSanitizer"
-cmake --preset tsan >/dev/null
+cmake --preset tsan "$(avx512_option)" >/dev/null
 cmake --build --preset tsan -j"$jobs"
 # The preset selects the threaded tests; make sure there is one.
 count=$(ctest --preset tsan -N | sed -n 's/^Total Tests: //p')
@@ -29,5 +34,9 @@ if [[ -z $count || $count -eq 0 ]]; then
   echo "error: no threaded test found for ThreadSanitizer" >&2
   exit 1
 fi
-ctest --preset tsan -j"$jobs"
+for tier in $(machine_tiers); do
+  echo "-- the $(tier_label "$tier") tier"
+  env $(tier_env "$tier") ctest --preset tsan -j"$jobs"
+done
+cpu_has_avx512 || avx512_skip
 echo "sanitizers: all checks passed"

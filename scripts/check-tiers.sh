@@ -114,12 +114,11 @@ host=build/default/tools/morvel built="avx2 sse2"
 cpu_has_avx512 && host=build/avx512/tools/morvel built="avx512 avx2 sse2"
 summary=()
 for tier in $(machine_tiers); do
-  mask=$(tier_env "$tier")
-  got=$(tier_taken "$host" $mask)
-  [[ $got == "$tier" ]] || fail "with '$mask' a title of 4 KiB took '$got', not '$tier'"
-  summary+=("$tier${mask:+ with ${mask#GLIBC_TUNABLES=}}")
+  got=$(tier_taken "$host" $(tier_env "$tier"))
+  [[ $got == "$tier" ]] || fail "a title of 4 KiB took '$got', not the $(tier_label "$tier") tier"
+  summary+=("$(tier_label "$tier")")
 done
-echo "tiers: a title of 4 KiB takes $(IFS=';'; echo "${summary[*]}" | sed 's/;/, /g')"
+echo "tiers: a title of 4 KiB takes each tier: $(IFS=';'; echo "${summary[*]}" | sed 's/;/, /g')"
 
 # The whole suite on the AVX-512 tier (the tier check above has taken it).
 if cpu_has_avx512; then

@@ -4,6 +4,7 @@
 #   machine_tiers        the tiers this CPU has, fastest first (avx512 avx2 sse2)
 #   tier_env TIER        the environment that leaves TIER the fastest one glibc
 #                        reports (GLIBC_TUNABLES=...), empty for the fastest
+#   tier_label TIER      the tier's name and the mask that leaves it, for output
 #   avx512_option        -DMORVEL_AVX512=ON where the CPU has the AVX-512 tier,
 #                        -DMORVEL_AVX512=OFF elsewhere
 #   cpu_has_avx512       whether the CPU has every feature of the AVX-512 tier
@@ -44,6 +45,12 @@ tier_env() {
     sse2) cpu_has_avx2 && echo GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 ;;
   esac
   return 0
+}
+
+tier_label() {
+  local mask
+  mask=$(tier_env "$1")
+  echo "$1${mask:+ (${mask#GLIBC_TUNABLES=})}"
 }
 
 avx512_option() {
