@@ -28,8 +28,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 tiers=($(machine_tiers))
 # The checked-in corpus first, on its own, as a regression run on each tier.
 for tier in "${tiers[@]}"; do
-  replayed=$(env $(tier_env "$tier") "$fuzzer" -runs=0 fuzz/corpus/* 2>&1 | grep -c '^Executed ')
-  echo "-- the corpus on the $(tier_label "$tier") tier: $replayed inputs"
+  log=build/fuzz/corpus-$tier.log
+  env $(tier_env "$tier") "$fuzzer" -runs=0 fuzz/corpus/* >"$log" 2>&1 ||
+    { tail -n 40 "$log" >&2; echo "error: the corpus fails on the $(tier_label "$tier") tier" >&2; exit 1; }
+  echo "-- the corpus on the $(tier_label "$tier") tier: $(grep -c '^Executed ' "$log") inputs"
 done
 
 fuzz_tier() {
