@@ -1,25 +1,29 @@
 #!/usr/bin/env python3
 """The speed of every export as a multiple of the frame, from morvel_bench.
 
-Runs build/release/bench/morvel_bench twice, as it is and with AVX2 masked
-off in glibc (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2, so that the library and
-glibc's own memcpy and strlen take their SSE2 forms), or reads the JSON they
-wrote with --benchmark_out, and prints, for each style and text size, the
-ratio
+Runs build/release/bench/morvel_bench once for each CPU tier that the build
+and this CPU have, fastest first: as it is, then with glibc masking the tiers
+above each one (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F leaves AVX2, -AVX2
+leaves SSE2; the library and glibc's own memcpy and strlen then take that
+tier's forms), or reads the JSON such runs wrote with --benchmark_out, and
+prints, for each style, tier and text size, the ratio
 
     median time of the export / median time of the frame
 
 at the same size and input offset, taken at the worst offset, beside the
-targets and the same ratio for the plain byte loops and for abseil. The
-heading names the machine, the compiler, glibc and the tier.
+targets and the same ratio for the plain byte loops and for abseil (from the
+fastest tier's run). The heading names the CPU, the compiler, glibc and the
+tiers. With --chart it also draws the ratios (a panel per tier, a line per
+style) as SVG or PNG, with matplotlib (Debian: python3-matplotlib).
 
-    scripts/bench-report.py                      # run both tiers, pinned to the last CPU
-    scripts/bench-report.py --tiers default      # the default tier alone
-    scripts/bench-report.py --json out.json [--sse2-json out-sse2.json]   # read earlier runs
-    scripts/bench-report.py --out run.json       # run and keep the JSON (and run-sse2.json)
+    scripts/bench-report.py                      # every tier, pinned to the last CPU
+    scripts/bench-report.py --tiers top          # the fastest tier alone
+    scripts/bench-report.py --tiers avx2,sse2 --cpu 10 --chart docs/tiers.svg
+    scripts/bench-report.py --json avx2=run-avx2.json --json sse2=run-sse2.json   # read earlier runs
+    scripts/bench-report.py --out run.json       # run and keep the JSON (run-avx2.json, ...)
 
-Only the Python standard library is used. The script reports; it never fails
-because of a ratio.
+Only the Python standard library is used, and matplotlib for --chart. The
+script reports; it never fails because of a ratio.
 """
 
 import argparse
@@ -36,7 +40,7 @@ from collections import defaultdict
 
 STYLES = ["lower", "upper", "inverse", "alternating", "capitalized", "sentence", "title"]
 
-# (16-byte text, 256 B to 1 MiB), for the default tier on a CPU with AVX2
+# (16-byte text, 256 B to 1 MiB), for the AVX-512 and AVX2 tiers
 TARGETS = {
     "lower": (1.5, 1.25),
     "upper": (1.5, 1.25),
@@ -56,7 +60,18 @@ SSE2_TARGETS = {
     "sentence": (2.0, 6.6),
     "title": (2.0, 10.0),
 }
-MASK_AVX2 = "glibc.cpu.hwcaps=-AVX2"
+# The tiers, fastest first: name, heading, the CPU flags each needs (as
+# src/core.cpp asks glibc for them), the tunable that leaves it the fastest,
+# and its targets.
+TIERS = [
+    ("avx512", "AVX-512", {"avx2", "bmi1", "bmi2", "avx512f", "avx512bw", "avx512vl", "avx512vbmi"},
+     "glibc.cpu.hwcaps=-AVX512F", TARGETS),
+    ("avx2", "AVX2", {"avx2", "bmi1", "bmi2"}, "glibc.cpu.hwcaps=-AVX2", TARGETS),
+    ("sse2", "SSE2", set(), None, SSE2_TARGETS),
+]
+TIER_NAMES = [t[0] for t in TIERS]
+HEADING = {t[0]: t[1] for t in TIERS}
+TIER_TARGETS = {t[0]: t[4] for t in TIERS}
 TARGET_SIZES = range(256, (1 << 20) + 1)  # where the second target applies
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -71,13 +86,42 @@ def size_name(n):
     return f"{n} B"
 
 
-def run(args, sse2=False):
-    """Run the benchmark with interleaved repetitions; return the JSON path."""
-    out = args.out or os.path.join(tempfile.mkdtemp(prefix="morvel-bench-"), "run.json")
+def cpu_flags():
+    return set((first_line("/proc/cpuinfo", r"flags\s*:\s*(.*)") or "").split())
+
+
+def build_has_avx512(bench):
+    cache = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(bench))), "CMakeCache.txt")
+    return (first_line(cache, r"MORVEL_AVX512:\w+=(.*)") or "OFF").upper() in ("ON", "1", "TRUE", "YES")
+
+
+def present_tiers(bench):
+    """The tiers this CPU has, fastest first, and a note on any the build lacks."""
+    flags = cpu_flags()
+    tiers = [name for name, _, needs, _, _ in TIERS if needs <= flags]
+    note = None
+    if "avx512" in tiers and not build_has_avx512(bench):
+        tiers.remove("avx512")
+        note = "this CPU has the AVX-512 tier, which the build lacks (configure with -DMORVEL_AVX512=ON)"
+    return tiers, note
+
+
+def mask(tier, tiers):
+    """The tunable that leaves `tier` the fastest of `tiers` (None for the fastest)."""
+    above = tiers[: tiers.index(tier)]
+    if not above:
+        return None
+    return dict((t[0], t[3]) for t in TIERS)[above[-1]]
+
+
+def run(args, tier, tiers):
+    """Run the benchmark with interleaved repetitions for one tier; return the JSON path."""
+    base = args.out or os.path.join(tempfile.mkdtemp(prefix="morvel-bench-"), "run.json")
+    out = re.sub(r"(\.json)?$", f"-{tier}.json", base, count=1)
     env = dict(os.environ)
-    if sse2:
-        out = re.sub(r"(\.json)?$", "-sse2.json", out, count=1)
-        env["GLIBC_TUNABLES"] = MASK_AVX2
+    tunable = mask(tier, tiers)
+    if tunable:
+        env["GLIBC_TUNABLES"] = tunable
     command = []
     if args.cpu is not None and shutil.which("taskset"):
         command += ["taskset", "-c", str(args.cpu)]
@@ -91,10 +135,10 @@ def run(args, sse2=False):
         f"--benchmark_out={out}",
         "--benchmark_out_format=json",
     ]
-    if args.filter or sse2:
-        # The SSE2 run measures the frame and the exports only.
+    if args.filter or tier != tiers[0]:
+        # The runs below the fastest tier measure the frame and the exports only.
         command.append(f"--benchmark_filter={args.filter or '^(frame|morvel_[a-z]+)/'}")
-    print("$ " + ("GLIBC_TUNABLES=" + MASK_AVX2 + " " if sse2 else "") + " ".join(command), file=sys.stderr, flush=True)
+    print("$ " + (f"GLIBC_TUNABLES={tunable} " if tunable else "") + " ".join(command), file=sys.stderr, flush=True)
     subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL if args.quiet else sys.stderr)
     return out
 
@@ -140,7 +184,9 @@ def meets(targets, style, size, ratio):
     return True
 
 
-def table(times, sse2_times, show_offset):
+def table(runs, show_offset):
+    """The Markdown table of every tier's run; runs is [(tier, times)], fastest first."""
+    top_tier, times = runs[0]
     sizes = sorted({size for (name, size, _) in times if name == "frame"})
     lines = []
     header = ["style", "measured"] + [size_name(s) for s in sizes] + ["target: 16 B / 256 B-1 MiB"]
@@ -148,7 +194,7 @@ def table(times, sse2_times, show_offset):
     lines.append("|" + "---|" * 2 + "---:|" * len(sizes) + "---|")
     misses = []
 
-    def row(style, label, data, family, targets):
+    def row(first, label, data, family, targets):
         ratios = worst_ratios(data, family)
         if not ratios:
             return
@@ -169,28 +215,60 @@ def table(times, sse2_times, show_offset):
         if targets:
             small, large = targets[style]
             target = f"<= {small} / <= {large}"
-        first = style if family.startswith("morvel_") and data is times else ""
         lines.append("| " + " | ".join([first, label] + cells + [target]) + " |")
 
     for style in STYLES:
-        row(style, f"`morvel_{style}`", times, f"morvel_{style}", TARGETS)
-        if sse2_times:
-            row(style, f"`morvel_{style}`, SSE2 tier", sse2_times, f"morvel_{style}", SSE2_TARGETS)
-        row(style, "plain byte loop", times, f"naive_{style}", None)
+        first = style
+        for tier, data in runs:
+            row(first, f"`morvel_{style}`, {HEADING[tier]} tier", data, f"morvel_{style}", TIER_TARGETS[tier])
+            first = ""
+        row("", "plain byte loop", times, f"naive_{style}", None)
         if style in ("lower", "upper"):
-            row(style, f"abseil `AsciiStrTo{style.capitalize()}`", times, f"absl_{style}", None)
+            row("", f"abseil `AsciiStrTo{style.capitalize()}`", times, f"absl_{style}", None)
 
-    def frame_row(label, data):
+    for tier, data in runs:
         cells = []
         for s in sizes:
             worst = max((t for (name, size, _), t in data.items() if name == "frame" and size == s), default=0)
             cells.append(f"{s / worst:.2f}" if worst else "")
-        lines.append(f"| frame | {label} | " + " | ".join(cells) + " | |")
-
-    frame_row("GB/s, slowest offset", times)
-    if sse2_times:
-        frame_row("GB/s, SSE2 tier", sse2_times)
+        lines.append(f"| frame | GB/s, slowest offset, {HEADING[tier]} tier | " + " | ".join(cells) + " | |")
     return lines, misses
+
+
+def chart(runs, path, title):
+    """Time / frame against text size: a panel per tier, a line per style."""
+    try:
+        import matplotlib
+    except ImportError:
+        sys.exit("bench-report: --chart needs matplotlib (Debian: apt-get install python3-matplotlib)")
+    matplotlib.use("Agg")
+    matplotlib.rcParams.update({"svg.fonttype": "none", "svg.hashsalt": "morvel", "font.size": 9})
+    import matplotlib.pyplot as plt
+
+    sizes = sorted({size for (name, size, _) in runs[0][1] if name == "frame"})
+    peak = max((ratio for _, times in runs for style in STYLES
+                for ratio, _ in worst_ratios(times, f"morvel_{style}").values()), default=1.0)
+    figure, axes = plt.subplots(1, len(runs), figsize=(4.2 * len(runs) + 0.6, 4.0), sharey=True, squeeze=False)
+    for axis, (tier, times) in zip(axes[0], runs):
+        for style in STYLES:
+            ratios = worst_ratios(times, f"morvel_{style}")
+            xs = [s for s in sizes if s in ratios]
+            axis.plot(xs, [ratios[s][0] for s in xs], marker="o", markersize=3, linewidth=1.4, label=style)
+        axis.axhline(1.0, color="0.5", linewidth=0.8, linestyle="--")
+        axis.set_xscale("log", base=2)
+        axis.set_xticks(sizes, [size_name(s) for s in sizes])
+        axis.minorticks_off()
+        axis.set_ylim(0, max(2.0, peak * 1.08))
+        axis.set_title(f"{HEADING[tier]} tier" + (f" ({mask(tier, [t for t, _ in runs])})"
+                                                   if mask(tier, [t for t, _ in runs]) else ""))
+        axis.set_xlabel("text size")
+        axis.grid(True, linewidth=0.3)
+    axes[0][0].set_ylabel("time / frame (worst offset)")
+    axes[0][-1].legend(loc="upper right", fontsize=8)
+    figure.suptitle(title, fontsize=9)
+    figure.tight_layout()
+    figure.savefig(path, metadata={"Date": None} if path.endswith(".svg") else None)
+    print(f"bench-report: chart written to {path}", file=sys.stderr)
 
 
 def first_line(path, pattern):
@@ -205,14 +283,17 @@ def first_line(path, pattern):
     return None
 
 
-def machine(bench):
-    """One sentence naming the CPU, the compiler, glibc and the tier."""
+def cpu_name():
     cpu = first_line("/proc/cpuinfo", r"model name\s*:\s*(.*)") or platform.processor() or "unknown CPU"
     family = first_line("/proc/cpuinfo", r"cpu family\s*:\s*(.*)")
     model = first_line("/proc/cpuinfo", r"model\s*:\s*(\d+)")
-    flags = (first_line("/proc/cpuinfo", r"flags\s*:\s*(.*)") or "").split()
     if family and model:
         cpu += f" (family {family}, model {model})"
+    return cpu
+
+
+def machine(bench, tiers):
+    """One sentence naming the CPU, the compiler, glibc and the tiers."""
     cache = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(bench))), "CMakeCache.txt")
     compiler = first_line(cache, r"CMAKE_CXX_COMPILER:\w+=(.*)") or "unknown compiler"
     if os.path.exists(compiler):
@@ -221,10 +302,8 @@ def machine(bench):
         except (OSError, IndexError):
             pass
     libc = " ".join(platform.libc_ver()) or "unknown C library"
-    tier = "AVX2" if {"avx2", "bmi1", "bmi2"} <= set(flags) else "SSE2"
-    cpus = os.cpu_count()
-    return (f"{cpu}, {cpus} CPUs; {compiler}; {libc}; default tier on this CPU: {tier}; "
-            f"the SSE2 rows with {MASK_AVX2}.")
+    named = ", ".join(HEADING[t] + (f" with {mask(t, tiers)}" if mask(t, tiers) else " as it is") for t in tiers)
+    return f"{cpu_name()}, {os.cpu_count()} CPUs; {compiler}; {libc}; the tiers measured: {named}."
 
 
 def last_cpu():
@@ -236,12 +315,16 @@ def last_cpu():
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("--json", help="read this morvel_bench JSON output instead of running")
-    p.add_argument("--sse2-json", help="and this one, of a run with AVX2 masked off")
-    p.add_argument("--tiers", choices=["both", "default"], default="both",
-                   help="run the default tier and the SSE2 tier, or the default one alone (default: %(default)s)")
+    p.add_argument("--json", action="append", default=[], metavar="[TIER=]PATH",
+                   help="read this morvel_bench JSON output instead of running; TIER is one of "
+                        f"{', '.join(TIER_NAMES)} (default: the fastest this CPU has); repeat for each tier")
+    p.add_argument("--sse2-json", help="the same as --json sse2=PATH")
+    p.add_argument("--tiers", default="all",
+                   help="all (the tiers of the build that this CPU has), top (the fastest of them), "
+                        "or a list such as avx2,sse2 (default: %(default)s)")
     p.add_argument("--bench", default=DEFAULT_BENCH, help="the morvel_bench binary (default: %(default)s)")
-    p.add_argument("--out", help="keep the JSON of the run here")
+    p.add_argument("--out", help="keep the JSON of the runs here, one file per tier (run-avx2.json, ...)")
+    p.add_argument("--chart", help="also draw the ratios to this .svg or .png file (needs matplotlib)")
     p.add_argument("--repetitions", type=int, default=25, help="interleaved repetitions (default: %(default)s)")
     p.add_argument("--min-time", type=float, default=0.005, help="seconds per repetition (default: %(default)s)")
     p.add_argument("--cpu", type=int, default=last_cpu(),
@@ -254,23 +337,51 @@ def main():
     if args.cpu is not None and args.cpu < 0:
         args.cpu = None
 
-    field = "cpu_time" if args.cpu_time else "real_time"
-    path = args.json or run(args)
-    repetitions, times = medians(path, field)
-    if not any(name == "frame" for (name, _, _) in times):
-        sys.exit("bench-report: no frame rows in " + path)
-    sse2_times = {}
-    sse2_path = args.sse2_json or (None if args.json or args.tiers == "default" else run(args, sse2=True))
-    if sse2_path:
-        _, sse2_times = medians(sse2_path, field)
+    present, note = present_tiers(args.bench)
+    if args.tiers == "all":
+        tiers = present
+    elif args.tiers == "top":
+        tiers = present[:1]
+    else:
+        tiers = [t for t in TIER_NAMES if t in args.tiers.split(",")]
+        unknown = set(args.tiers.split(",")) - set(TIER_NAMES)
+        if unknown:
+            p.error(f"unknown tier {', '.join(sorted(unknown))}; the tiers are {', '.join(TIER_NAMES)}")
+        missing = [t for t in tiers if t not in present]
+        if missing and not args.json:
+            p.error(f"this CPU or build lacks the tier {', '.join(missing)} (it has {', '.join(present)})")
 
-    print(machine(args.bench))
+    field = "cpu_time" if args.cpu_time else "real_time"
+    paths = {}
+    given = args.json + ([f"sse2={args.sse2_json}"] if args.sse2_json else [])
+    for item in given:
+        tier, _, path = item.rpartition("=")
+        if tier and tier not in TIER_NAMES:
+            p.error(f"--json {item}: unknown tier {tier}")
+        paths[tier or present[0]] = path
+    if given:
+        tiers = [t for t in TIER_NAMES if t in paths]  # the runs read, in tier order
+    else:
+        paths = {tier: run(args, tier, present) for tier in tiers}
+
+    runs = []
+    repetitions = 1
+    for tier in tiers:
+        reps, times = medians(paths[tier], field)
+        if not any(name == "frame" for (name, _, _) in times):
+            sys.exit("bench-report: no frame rows in " + paths[tier])
+        repetitions = max(repetitions, reps)
+        runs.append((tier, times))
+
+    print(machine(args.bench, present if not given else tiers))
+    if note:
+        print(f"Note: {note}.")
     print()
-    lines, misses = table(times, sse2_times, args.show_offset)
-    offsets = ", ".join(str(o) for o in sorted({o for (_, _, o) in times}))
+    lines, misses = table(runs, args.show_offset)
+    offsets = ", ".join(str(o) for o in sorted({o for (_, _, o) in runs[0][1]}))
     print(f"Time as a multiple of the frame's (strlen, malloc, memcpy, free) at the same size and input "
-          f"offset: median of {repetitions} interleaved repetitions, worst of the offsets {offsets}. "
-          f"A bold figure misses its target.")
+          f"offset, the frame measured in the same run as the export: median of {repetitions} interleaved "
+          f"repetitions, worst of the offsets {offsets}. A bold figure misses its target.")
     print()
     print("\n".join(lines))
     print()
@@ -278,6 +389,8 @@ def main():
         print("Missed targets: " + "; ".join(misses))
     else:
         print("Every export meets its targets.")
+    if args.chart:
+        chart(runs, args.chart, cpu_name())
 
 
 if __name__ == "__main__":
