@@ -237,10 +237,8 @@ def table(runs, show_offset):
 
 def chart(runs, path, title):
     """Time / frame against text size: a panel per tier, a line per style."""
-    try:
-        import matplotlib
-    except ImportError:
-        sys.exit("bench-report: --chart needs matplotlib (Debian: apt-get install python3-matplotlib)")
+    import matplotlib
+
     matplotlib.use("Agg")
     matplotlib.rcParams.update({"svg.fonttype": "none", "svg.hashsalt": "morvel", "font.size": 9})
     import matplotlib.pyplot as plt
@@ -248,7 +246,7 @@ def chart(runs, path, title):
     sizes = sorted({size for (name, size, _) in runs[0][1] if name == "frame"})
     peak = max((ratio for _, times in runs for style in STYLES
                 for ratio, _ in worst_ratios(times, f"morvel_{style}").values()), default=1.0)
-    figure, axes = plt.subplots(1, len(runs), figsize=(4.2 * len(runs) + 0.6, 4.0), sharey=True, squeeze=False)
+    figure, axes = plt.subplots(1, len(runs), figsize=(4.2 * len(runs) + 1.5, 4.0), sharey=True, squeeze=False)
     for axis, (tier, times) in zip(axes[0], runs):
         for style in STYLES:
             ratios = worst_ratios(times, f"morvel_{style}")
@@ -264,9 +262,10 @@ def chart(runs, path, title):
         axis.set_xlabel("text size")
         axis.grid(True, linewidth=0.3)
     axes[0][0].set_ylabel("time / frame (worst offset)")
-    axes[0][-1].legend(loc="upper right", fontsize=8)
+    handles, labels = axes[0][0].get_legend_handles_labels()
+    figure.legend(handles, labels, loc="center right", fontsize=8)
     figure.suptitle(title, fontsize=9)
-    figure.tight_layout()
+    figure.tight_layout(rect=(0, 0, 1 - 0.9 / figure.get_figwidth(), 1))
     figure.savefig(path, metadata={"Date": None} if path.endswith(".svg") else None)
     print(f"bench-report: chart written to {path}", file=sys.stderr)
 
@@ -313,6 +312,21 @@ def last_cpu():
         return -1
 
 
+def need_matplotlib():
+    """Returns when matplotlib imports, or runs this script again under the
+    system's Python, which has Debian's matplotlib, when this one lacks it."""
+    try:
+        import matplotlib  # noqa: F401
+        return
+    except ImportError:
+        pass
+    system = "/usr/bin/python3"
+    if os.path.realpath(sys.executable) != os.path.realpath(system) and os.access(system, os.X_OK) and \
+            subprocess.run([system, "-c", "import matplotlib"], capture_output=True).returncode == 0:
+        os.execv(system, [system, os.path.abspath(__file__)] + sys.argv[1:])
+    sys.exit("bench-report: --chart needs matplotlib (Debian: apt-get install python3-matplotlib)")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--json", action="append", default=[], metavar="[TIER=]PATH",
@@ -336,6 +350,8 @@ def main():
     args = p.parse_args()
     if args.cpu is not None and args.cpu < 0:
         args.cpu = None
+    if args.chart:
+        need_matplotlib()
 
     present, note = present_tiers(args.bench)
     if args.tiers == "all":

@@ -13,7 +13,8 @@ cmake --build --preset release --target morvel_bench
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 chart=()
-if python3 -c 'import matplotlib' 2>/dev/null; then
+# bench-report.py takes Debian's matplotlib from the system's Python if need be.
+if python3 -c 'import matplotlib' 2>/dev/null || /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
   chart=(--chart "$out/smoke.svg")
 else
   echo "bench-smoke: matplotlib is not installed, so the chart is not drawn"
