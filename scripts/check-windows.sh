@@ -111,12 +111,10 @@ fi
 cmake --preset mingw-tests >/dev/null
 cmake --build --preset mingw-tests -j"$jobs"
 ctest --preset mingw-tests
-# The exports take the fastest tier that wine reports; the tiers below it run
-# in the test program that calls each built tier's table directly.
-tier_tests=$(find build/mingw-tests/tests -maxdepth 1 \( -name '*tiers_test*.exe' -o -name '*core_test*.exe' \) -printf '%f ')
-if [[ -n $tier_tests ]]; then
-  echo "-- every tier this CPU has ran under wine: ${tier_tests% }"
-else
-  echo "-- note: no test program of the tiers' tables in this build; under wine only the exports' tier ran"
-fi
+# The exports take the fastest tier that wine reports (there are no glibc
+# tunables to mask it); the core's test program calls each tier's table that
+# the build and the CPU have directly, so under wine it runs the tiers below.
+[[ -f build/mingw-tests/tests/morvel_core_tests.exe ]] && ctest --preset mingw-tests -N | grep -q ' Core\.' ||
+  fail "no test of morvel_core_tests.exe ran: under wine only the exports' tier would run"
+echo "-- every tier of the build that this CPU has ran under wine in morvel_core_tests.exe"
 echo "windows: all checks passed"
