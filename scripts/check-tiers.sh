@@ -59,11 +59,10 @@ if ! echo 'int main() { return 0; }' | c++ "${avx512_flags[@]}" -x c++ -o /dev/n
   echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1))"
 else
   cmake --preset avx512 >/dev/null
-  if cpu_has_avx512; then
-    cmake --build --preset avx512 -j"$jobs" >/dev/null
-  else
-    cmake --build --preset avx512 --target tavrin-morvel >/dev/null
-  fi
+  targets=(--target tavrin-morvel)
+  cpu_has_avx512 && targets=()
+  cmake --build --preset avx512 -j"$jobs" "${targets[@]}" >build/avx512/check-tiers-build.log 2>&1 ||
+    { tail -n 30 build/avx512/check-tiers-build.log >&2; fail "the build with MORVEL_AVX512=ON failed"; }
   lib512=build/avx512/tavrin-morvel.so
   counts=$(instructions_by_function "$lib512")
   outside=$(not_in_tier avx2 <<<"$counts" | not_in_tier avx512)
