@@ -60,7 +60,14 @@ grep -A3 "^build CMakeFiles/morvel_core.dir/src/avx2.cpp.obj:" "$build/build.nin
 aligned=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$avx2_object" |
           grep -E $'\tv?mov(dqa|dqa32|dqa64|aps|apd|ntdq|ntdqa|ntps|ntpd) .*\(%r[sb]p\)' || true)
 [[ -z $aligned ]] || fail "aligned vector moves to or from the stack in $avx2_object:"$'\n'"$aligned"
-echo "-- $dll: VEX instructions in $inside functions, all in morvel::avx2; no aligned vector move on the stack"
+# Windows reports AVX2 but not BMI1 or BMI2, so the unit is compiled without
+# them. (GCC's tzcnt for a count of trailing zeros, which objdump shows, is
+# rep bsf: where BMI1 is missing it runs as bsf, with the same result for
+# every nonzero input, the only ones the count is taken of.)
+bmi=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$avx2_object" |
+      awk -F'\t' 'NF >= 2 { split($2, m, " "); if (m[1] ~ /^(andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|lzcnt)$/) print }')
+[[ -z $bmi ]] || fail "BMI instructions in $avx2_object, which Windows cannot tell the CPU has:"$'\n'"$bmi"
+echo "-- $dll: VEX instructions in $inside functions, all in morvel::avx2; no aligned vector move on the stack; no BMI"
 
 # The host that loads the DLL by name, linked like the project's programs.
 x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static \
@@ -114,7 +121,8 @@ ctest --preset mingw-tests
 # The exports take the fastest tier that wine reports (there are no glibc
 # tunables to mask it); the core's test program calls each tier's table that
 # the build and the CPU have directly, so under wine it runs the tiers below.
-[[ -f build/mingw-tests/tests/morvel_core_tests.exe ]] && ctest --preset mingw-tests -N | grep -q ' Core\.' ||
+listed=$(ctest --preset mingw-tests -N)
+[[ -f build/mingw-tests/tests/morvel_core_tests.exe ]] && grep -q ' Core\.' <<<"$listed" ||
   fail "no test of morvel_core_tests.exe ran: under wine only the exports' tier would run"
 echo "-- every tier of the build that this CPU has ran under wine in morvel_core_tests.exe"
 echo "windows: all checks passed"
