@@ -105,7 +105,9 @@ tier_taken() {
   env "$@" gdb -q -batch -ex 'break main' -ex "run title <$text >/dev/null" "${breaks[@]}" \
     -ex continue -ex continue --args "$host" 2>&1 |
     sed -n 's/^Breakpoint \([0-9]*\), .*/\1/p' | sort -u |
-    while read -r number; do ((number >= 2)) && set -- $built && shift $((number - 2)) && echo "$1"; done |
+    while read -r number; do
+      if ((number >= 2)); then set -- $built; shift $((number - 2)); echo "$1"; fi
+    done |
     tr '\n' ' ' | sed 's/ $//'
 }
 # The host of the build with every tier this CPU has.

@@ -19,12 +19,12 @@
 morvel_avx2_flags=(avx2 bmi1 bmi2)
 morvel_avx512_flags=("${morvel_avx2_flags[@]}" avx512f avx512bw avx512vl avx512vbmi)
 
-cpu_model() { sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo | head -n 1; }
+cpu_model() { sed -n '/^model name/{s/^[^:]*:[[:space:]]*//p;q}' /proc/cpuinfo; }
 
 # The flags of $@ that this CPU lacks.
 cpu_lacks() {
   local have flag
-  have=" $(sed -n 's/^flags[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo | head -n 1) "
+  have=" $(sed -n '/^flags/{s/^[^:]*:[[:space:]]*//p;q}' /proc/cpuinfo) "
   for flag; do [[ $have == *" $flag "* ]] || echo "$flag"; done
 }
 
