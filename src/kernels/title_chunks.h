@@ -133,8 +133,8 @@ inline void title_short(const byte* in, byte* out, size_t n, carry& state, bool 
     state.first_word = pending;
 }
 
-inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
-    const bool lines = m == mode::lines;
+template <bool lines>
+inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
     if (n <= 2 * block) {
         title_short(in, out, n, state, lines);
         state.after_title_separator = is_title_separator(in[n - 1]);
@@ -156,7 +156,7 @@ inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
             store(out + at, v_xor(v_or(v, v_and(letter, splat(case_bit))), v_and(start, splat(case_bit))));
             before |= simd::bits(separator_before) << span.offset[k];
             starts |= simd::bits(start) << span.offset[k];
-            if (lines) newlines |= simd::bits(eq(v, '\n')) << span.offset[k];
+            if constexpr (lines) newlines |= simd::bits(eq(v, '\n')) << span.offset[k];
         }
         before >>= span.skip;
         starts >>= span.skip;
@@ -177,4 +177,11 @@ inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
     lower_minor_words(in, out, n, previous, ~uint64_t{0}, pending);
     state.first_word = pending;
     state.after_title_separator = is_title_separator(in[n - 1]);
+}
+
+MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+    if (m == mode::lines)
+        title_chunks<true>(in, out, n, state);
+    else
+        title_chunks<false>(in, out, n, state);
 }

@@ -122,7 +122,7 @@ inline void raise_first_words_of_lines(const byte* in, byte* out, size_t n, carr
     state.first_word = pending;
 }
 
-inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
     const minor_lookup t = load_minor_lookup();
     const byte before_text = before_span(state.after_title_separator);
     // A block whose lanes look past the span: the last block takes the bytes
