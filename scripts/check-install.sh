@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Install morvel into a temporary prefix, move the prefix elsewhere, and use it
 # every way a host does: the installed morvel tool, C and C++ consumers through
-# find_package (one through morvel.hpp), a C consumer through pkg-config, a
+# find_package (one through morvel.hpp), a C consumer through pkg-config and a
 # dlopen host. No installed file may name the build machine's paths.
 #
 #   scripts/check-install.sh        (build directory: build/install-check)
