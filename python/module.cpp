@@ -3,9 +3,10 @@
 //
 // A str's UTF-8 is read where CPython already holds it (an ASCII str is its
 // own UTF-8; another str may carry a cached copy); bytes are read in place.
-// The result is written once, straight into the object returned: an ASCII
-// str gives an ASCII str of the same length, bytes give bytes. Only a str
-// beyond ASCII converts through a scratch buffer that is decoded once.
+// The result is written once, straight into the object returned: an ASCII or
+// Latin-1 str gives a str of the same kind and length, bytes give bytes. Only
+// a str of wider characters (and alternating case of a Latin-1 str) converts
+// its UTF-8 into a scratch buffer that is decoded once.
 //
 // It uses CPython's full API: the limited API has no way to make a str from
 // a buffer but decoding it again, nor to ask whether a str holds a UTF-8
@@ -64,11 +65,17 @@ PyObject* convert_str(style s, PyObject* text) {
     if (PyUnicode_READY(text) < 0) return nullptr;
 #endif
     Py_ssize_t length = PyUnicode_GET_LENGTH(text);
-    if (PyUnicode_IS_COMPACT_ASCII(text)) {
+    // Every rule reads only ASCII bytes and passes over any other, so a str
+    // of one byte a character converts in place of its UTF-8 in all styles
+    // but alternating, which counts UTF-8 bytes: an ASCII str is its UTF-8,
+    // and a Latin-1 str's characters from U+0080 on stay what they are.
+    bool ascii = PyUnicode_IS_COMPACT_ASCII(text);
+    if (ascii || (PyUnicode_IS_COMPACT(text) && PyUnicode_KIND(text) == PyUnicode_1BYTE_KIND &&
+                  s != style::alternating)) {
         auto in = static_cast<const char*>(PyUnicode_DATA(text));
         if (auto nul = static_cast<const char*>(std::memchr(in, 0, static_cast<size_t>(length))))
             return nul_at(nul - in);
-        PyObject* result = PyUnicode_New(length, 127);
+        PyObject* result = PyUnicode_New(length, ascii ? 127 : 255);
         if (result == nullptr) return nullptr;
         convert(s, in, static_cast<char*>(PyUnicode_DATA(result)), length, true);
         return result;

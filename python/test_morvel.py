@@ -146,17 +146,19 @@ class SampleTest(unittest.TestCase):
                 self.assertEqual(convert(style, data), REFERENCES[style](data))
 
     def test_every_kind_of_text_at_every_length_that_changes_its_path(self):
-        # Short and long texts (a str beyond ASCII converts through a buffer
-        # on the stack up to 512 bytes; from 64 KiB on without the lock), as
-        # an ASCII str, a str beyond ASCII, bytes and a bytearray.
+        # Short and long texts (a str of wide characters converts through a
+        # buffer on the stack up to 512 bytes; from 64 KiB on without the
+        # lock), as a str of ASCII, of Latin-1 and of wider characters, as
+        # bytes and as a bytearray.
         rng = random.Random(2)
-        words = ["of", "the", "WALK", "été", "An", "it?", "x.", "\t", "\n", " ", " ", "\r"]
+        words = ["of", "the", "WALK", "été", "An", "it?", "x.", "\t", "\n", " ", " ", "\r", "\x80ÿ"]
         for size in (1, 511, 513, 70000):
             text = "".join(rng.choice(words) for _ in range(size // 3))[:size]
-            ascii_text = text.replace("é", "e")
+            ascii_text = "".join(c for c in text if c < "\x80")
+            wide_text = text.replace("ÿ", "\u0100")
             for style in STYLES:
                 with self.subTest(style=style, size=size):
-                    for sample in (text, ascii_text):
+                    for sample in (text, ascii_text, wide_text):
                         want = REFERENCES[style](sample.encode())
                         self.assertEqual(convert(style, sample), want.decode())
                         self.assertEqual(convert(style, sample.encode()), want)
