@@ -374,7 +374,9 @@ class MemoryTest(unittest.TestCase):
         self.check_flat(b"a WALK in the park. " * (1 << 16))
 
     def test_str(self):
-        self.check_flat("a WALK in thé park. " * (1 << 16))
+        for text in ("a WALK in the park. ", "a WALK in thé park. ", "a WALK in thĀ park. "):
+            with self.subTest(text=text):
+                self.check_flat(text * (1 << 16))
 
 
 class PackageTest(unittest.TestCase):
