@@ -9,8 +9,10 @@
 // its UTF-8 into a scratch buffer that is decoded once.
 //
 // It uses CPython's full API: the limited API has no way to make a str from
-// a buffer but decoding it again, nor to ask whether a str holds a UTF-8
-// copy without making one, and an 18-byte or 4 KiB ASCII str pays for both.
+// a buffer but decoding it again, which makes lower of an 18-byte ASCII str
+// take half as long again and of 4 KiB three times as long (see
+// docs/performance.md), nor to ask whether a str holds a UTF-8 copy without
+// making one that then stays with the str.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
