@@ -21,6 +21,7 @@ using morvel::mode;
 using morvel::style;
 using morvel::tier_forms;
 
+#if defined(MORVEL_TIER_AVX512)
 // The CPU's name, where the system tells it.
 std::string cpu_name() {
     std::FILE* f = std::fopen("/proc/cpuinfo", "r");
@@ -38,6 +39,7 @@ std::string cpu_name() {
     std::fclose(f);
     return name;
 }
+#endif
 
 struct tier_case {
     const char* name;

@@ -138,8 +138,10 @@ MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mo
             x2 = simd::shift_down(x1, ' ');
             x3 = simd::shift_down(x2, ' ');
         } else {
+            // Lanes that look past the span here are stored again by the
+            // last block; the loads stop at the span's end.
             x1 = load(in + at + 1);
-            x2 = load(in + at + 2);
+            x2 = at + block + 2 <= n ? load(in + at + 2) : simd::shift_down(x1, ' ');
             x3 = at + block + 3 <= n ? load(in + at + 3) : simd::shift_down(x2, ' ');
         }
         store(out + at, title_block(v, before, x1, x2, x3, t));
