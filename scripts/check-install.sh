@@ -3,6 +3,7 @@
 # every way a host does: the installed morvel tool, C and C++ consumers through
 # find_package (one through morvel.hpp), a C consumer through pkg-config, a
 # dlopen host, and the Python module. No installed file may name the build machine's paths.
+# Then a parent project that builds morvel from source with add_subdirectory.
 #
 #   scripts/check-install.sh        (build directory: build/install-check)
 set -euo pipefail
@@ -94,5 +95,14 @@ if command -v python3 >/dev/null; then
 else
   say "no python3: skipped"
 fi
+
+say "a parent project that adds the source tree with add_subdirectory"
+# Configured without a build type, which must stay empty; the parent's
+# CMakeLists.txt fails if morvel adds its tool, tests or settings.
+cmake -S tests/subproject -B "$work/parent" "${generator[@]}" >/dev/null
+cmake --build "$work/parent" >/dev/null
+[ ! -e "$work/parent/morvel/tools" ] || fail "the tool's directory was built under the parent"
+"$work/parent/parent_c"
+"$work/parent/parent_hpp"
 
 echo "check-install: all passed"
