@@ -29,8 +29,12 @@ include(CheckPIESupported)
 
 add_library(morvel_hardening INTERFACE)
 
+# 64-bit entropy is for 64-bit programs only.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(morvel_high_entropy ON)
+endif()
 if(MSVC)
-  target_link_options(morvel_hardening INTERFACE /DYNAMICBASE /NXCOMPAT /HIGHENTROPYVA)
+  target_link_options(morvel_hardening INTERFACE /DYNAMICBASE /NXCOMPAT $<$<BOOL:${morvel_high_entropy}>:/HIGHENTROPYVA>)
   return()
 endif()
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
@@ -88,7 +92,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES "BSD")
     target_link_options(morvel_hardening INTERFACE LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
   endif()
 elseif(MINGW)
-  target_link_options(morvel_hardening INTERFACE LINKER:--dynamicbase LINKER:--nxcompat LINKER:--high-entropy-va)
+  target_link_options(morvel_hardening INTERFACE LINKER:--dynamicbase LINKER:--nxcompat
+                      $<$<BOOL:${morvel_high_entropy}>:LINKER:--high-entropy-va>)
 endif()
 
 # Executables that link this target are position-independent: CMake compiles
