@@ -3,6 +3,7 @@
 # every way a host does: the installed morvel tool, C and C++ consumers through
 # find_package (one through morvel.hpp), a C consumer through pkg-config and a
 # dlopen host. No installed file may name the build machine's paths.
+# Then a parent project that builds morvel from source with add_subdirectory.
 #
 #   scripts/check-install.sh        (build directory: build/install-check)
 set -euo pipefail
@@ -82,5 +83,14 @@ pc_libdir=$(pkg-config --variable=libdir morvel)
 say "a host that loads the library at run time"
 "$cc" -std=c89 -pedantic -Wall -Wextra -Werror tests/install/dlopen.c -o "$work/dlopen_host" -ldl
 "$work/dlopen_host" "$library"
+
+say "a parent project that adds the source tree with add_subdirectory"
+# Configured without a build type, which must stay empty; the parent's
+# CMakeLists.txt fails if morvel adds its tool, tests or settings.
+cmake -S tests/subproject -B "$work/parent" "${generator[@]}" >/dev/null
+cmake --build "$work/parent" >/dev/null
+[ ! -e "$work/parent/morvel/tools" ] || fail "the tool's directory was built under the parent"
+"$work/parent/parent_c"
+"$work/parent/parent_hpp"
 
 echo "check-install: all passed"
