@@ -13,7 +13,6 @@ namespace {
 struct simd {
     using vec = __m256i;
     static constexpr size_t width = 32;
-    static constexpr uint32_t all_bits = 0xFFFFFFFFu;
 
     static vec load(const byte* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(byte* p, vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -32,10 +31,10 @@ struct simd {
     // 0xFF in the lanes whose bit 7 is set.
     static vec negative(vec v) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), v); }
 
-    static uint32_t bits(vec mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
+    static uint64_t bits(vec mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
 
     // 0xFF in lane k when bit k of m is set.
-    static vec from_bits(uint32_t m) {
+    static vec from_bits(uint64_t m) {
         const vec spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
                                             2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
         const vec x = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(m)), spread);
@@ -80,6 +79,6 @@ struct simd {
 #define MORVEL_TIER_FROM_sentence 64
 #define MORVEL_TIER_FROM_capitalized 64
 #define MORVEL_TIER_FROM_title 64
-#include "kernels.h"
+#include "kernels/all.h"
 
 #endif

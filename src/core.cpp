@@ -36,7 +36,7 @@ bool avx512_active() {
 
 #define MORVEL_PLAIN_FORM(name) name##_plain,
 #define MORVEL_FROM_ZERO(name) 0,
-constexpr tier_forms plain_forms = {{MORVEL_STYLES(MORVEL_PLAIN_FORM)}, {MORVEL_STYLES(MORVEL_FROM_ZERO)}};
+constexpr tier_forms plain_forms = {{MORVEL_STYLES(MORVEL_PLAIN_FORM)}, {MORVEL_STYLES(MORVEL_FROM_ZERO)}, 0};
 #undef MORVEL_PLAIN_FORM
 #undef MORVEL_FROM_ZERO
 

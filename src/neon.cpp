@@ -11,7 +11,6 @@ namespace {
 struct simd {
     using vec = uint8x16_t;
     static constexpr size_t width = 16;
-    static constexpr uint32_t all_bits = 0xFFFF;
 
     static vec load(const byte* p) { return vld1q_u8(p); }
     static void store(byte* p, vec v) { vst1q_u8(p, v); }
@@ -26,7 +25,7 @@ struct simd {
     // 0xFF in the lanes whose bit 7 is set.
     static vec negative(vec v) { return vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(v), 7)); }
 
-    static uint32_t bits(vec mask) {
+    static uint64_t bits(vec mask) {
         static constexpr byte weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
         const uint8x16_t weighted = vandq_u8(mask, vld1q_u8(weights));
         const uint32_t low = vaddv_u8(vget_low_u8(weighted));
@@ -35,7 +34,7 @@ struct simd {
     }
 
     // 0xFF in lane k when bit k of m is set.
-    static vec from_bits(uint32_t m) {
+    static vec from_bits(uint64_t m) {
         static constexpr byte weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
         const vec x = vcombine_u8(vdup_n_u8(static_cast<byte>(m)), vdup_n_u8(static_cast<byte>(m >> 8)));
         return vtstq_u8(x, vld1q_u8(weights));
@@ -65,6 +64,6 @@ struct simd {
 #define MORVEL_TIER_FROM_sentence 16
 #define MORVEL_TIER_FROM_capitalized 16
 #define MORVEL_TIER_FROM_title 16
-#include "kernels.h"
+#include "kernels/all.h"
 
 #endif

@@ -33,10 +33,10 @@ struct simd {
     }
 
     // One bit per lane, lane 0 in bit 0.
-    static uint32_t bits(vec mask) { return static_cast<uint32_t>(_mm_movemask_epi8(mask)); }
+    static uint64_t bits(vec mask) { return static_cast<unsigned>(_mm_movemask_epi8(mask)); }
 
     // 0xFF in lane k when bit k of m is set.
-    static vec from_bits(uint32_t m) {
+    static vec from_bits(uint64_t m) {
         vec x = _mm_cvtsi32_si128(static_cast<int>(m));
         x = _mm_unpacklo_epi8(x, x);   // each byte twice
         x = _mm_unpacklo_epi16(x, x);  // four times
@@ -65,6 +65,6 @@ struct simd {
 #define MORVEL_TIER_FROM_sentence 16
 #define MORVEL_TIER_FROM_capitalized 16
 #define MORVEL_TIER_FROM_title 16
-#include "kernels.h"
+#include "kernels/all.h"
 
 #endif

@@ -37,11 +37,13 @@
 
 namespace morvel {
 
-// A tier's forms of the seven styles, and for each the shortest text from
-// which the tier is taken for it (never less than its vector width).
+// A tier's forms of the seven styles, the shortest span they take (the
+// tier's vector width), and for each style the shortest text from which the
+// tier is taken for it (never less than the width).
 struct tier_forms {
     span_fn form[style_count];
     size_t from[style_count];
+    size_t width;
 };
 
 #if defined(MORVEL_TIER_AVX512)

@@ -1,0 +1,19 @@
+// Capitalized: a letter is raised when the byte before it is a separator (or
+// it starts the text). The byte before each lane comes from reloading the
+// block one byte earlier; the span's first block shifts in a byte that stands
+// for what came before the span. A newline separates words, so lines change
+// nothing.
+inline vec capitalized_v(vec v, vec before) {
+    const vec bit = letter_case_bit(v);
+    const vec start = v_and(word_separator_lanes(before), bit);
+    return v_xor(v_or(v, bit), start);  // lowered, then the starts raised
+}
+
+inline size_t capitalized_span(const byte* in, byte* out, size_t n, carry& state, mode, bool) {
+    const vec first = load(in);
+    store(out, capitalized_v(first, simd::shift_in(first, before_span(state.after_separator))));
+    store_blocks(out, n, block, false,
+                 [in](size_t at, vec) { return capitalized_v(load(in + at), load(in + at - 1)); });
+    state.after_separator = is_word_separator(in[n - 1]);
+    return n;
+}

@@ -1,0 +1,121 @@
+// What every kernel uses: the trait's operations under short names, the
+// letter tests of the lanes, and the byte sets of plain.h as compares.
+
+using vec = simd::vec;
+constexpr size_t block = simd::width;
+
+inline vec splat(byte c) { return simd::splat(c); }
+inline vec load(const byte* p) { return simd::load(p); }
+inline void store(byte* p, vec v) { simd::store(p, v); }
+inline vec v_and(vec a, vec b) { return simd::bit_and(a, b); }
+inline vec v_or(vec a, vec b) { return simd::bit_or(a, b); }
+inline vec v_xor(vec a, vec b) { return simd::bit_xor(a, b); }
+inline vec eq(vec v, byte c) { return simd::eq(v, splat(c)); }
+
+inline unsigned ctz64(uint64_t x) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanForward64(&index, x);
+    return static_cast<unsigned>(index);
+#else
+    return static_cast<unsigned>(__builtin_ctzll(x));
+#endif
+}
+
+inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
+
+// Bits at the even and the odd places of a mask.
+constexpr uint64_t even_bits = 0x5555555555555555ull;
+constexpr uint64_t odd_bits = ~even_bits;
+
+// Either case: setting the case bit folds capitals onto small letters.
+inline vec letters(vec v) { return simd::in_range(v_or(v, splat(case_bit)), 'a', 26); }
+// The case bit in each lane whose byte lies in [first, first + count).
+inline vec case_bit_in_range(vec v, byte first, byte count) {
+    return v_and(simd::in_range(v, first, count), splat(case_bit));
+}
+inline vec letter_case_bit(vec v) { return case_bit_in_range(v_or(v, splat(case_bit)), 'a', 26); }
+
+inline vec lower_v(vec v) { return v_or(v, case_bit_in_range(v, 'A', 26)); }
+inline vec upper_v(vec v) { return v_xor(v, case_bit_in_range(v, 'a', 26)); }
+inline vec inverse_v(vec v) { return v_xor(v, letter_case_bit(v)); }
+
+// A byte of a text that stands for what came before a span: a separator
+// (and no terminator or letter) when `separator`, else a byte of a word.
+inline byte before_span(bool separator) { return separator ? ' ' : 'x'; }
+
+#if MORVEL_TIER_SHUFFLE
+// The mask of the lanes whose byte is in a set, by one look-up by the low
+// four bits and one compare: the table holds each member at its low four
+// bits, and at every other entry j a byte whose low four bits are not j,
+// which no byte that looks up entry j can equal.
+struct nibble_table {
+    byte entry[16];
+    bool exact;  // no two members share their low four bits
+};
+
+constexpr nibble_table nibble_table_of(const byte_set& set) {
+    nibble_table t{};
+    t.exact = true;
+    for (unsigned j = 0; j < 16; ++j) t.entry[j] = static_cast<byte>(j ^ 1);
+    unsigned seen = 0;
+    for (unsigned k = 0; k < set.count; ++k) {
+        const unsigned j = set.member[k] & 15u;
+        if ((seen >> j) & 1u) t.exact = false;
+        seen |= 1u << j;
+        t.entry[j] = set.member[k];
+    }
+    return t;
+}
+
+constexpr nibble_table word_separator_table = nibble_table_of(word_separators);
+constexpr nibble_table title_separator_table = nibble_table_of(title_separators);
+constexpr nibble_table terminator_table = nibble_table_of(terminators);
+static_assert(word_separator_table.exact && title_separator_table.exact && terminator_table.exact,
+              "the members of a byte set differ in their low four bits");
+
+inline vec in_set(vec v, const nibble_table& t) {
+    return simd::eq(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
+}
+#else
+// The mask of the lanes whose byte is in a set, by one compare per run of
+// consecutive members (tab and LF are one run).
+struct byte_runs {
+    byte first[4];
+    byte count[4];
+    unsigned runs;
+};
+
+constexpr byte_runs runs_of(const byte_set& set) {
+    byte_runs r{};
+    for (unsigned c = 0; c < 256; ++c) {
+        if (!set.has(static_cast<byte>(c))) continue;
+        if (r.runs > 0 && r.first[r.runs - 1] + r.count[r.runs - 1] == c) {
+            ++r.count[r.runs - 1];
+        } else {
+            r.first[r.runs] = static_cast<byte>(c);
+            r.count[r.runs] = 1;
+            ++r.runs;
+        }
+    }
+    return r;
+}
+
+constexpr byte_runs word_separator_table = runs_of(word_separators);
+constexpr byte_runs title_separator_table = runs_of(title_separators);
+constexpr byte_runs terminator_table = runs_of(terminators);
+static_assert(word_separator_table.runs == 3 && title_separator_table.runs == 2 && terminator_table.runs == 3,
+              "the byte sets are the runs the compares were measured with");
+
+inline vec in_run(vec v, byte first, byte count) { return count == 1 ? eq(v, first) : simd::in_range(v, first, count); }
+
+inline vec in_set(vec v, const byte_runs& r) {
+    vec m = in_run(v, r.first[0], r.count[0]);
+    for (unsigned k = 1; k < r.runs; ++k) m = v_or(m, in_run(v, r.first[k], r.count[k]));
+    return m;
+}
+#endif
+
+inline vec word_separator_lanes(vec v) { return in_set(v, word_separator_table); }
+inline vec title_separator_lanes(vec v) { return in_set(v, title_separator_table); }
+inline vec terminator_lanes(vec v) { return in_set(v, terminator_table); }

@@ -1,0 +1,20 @@
+// The tier's table of its forms, each for spans of at least one block.
+
+namespace {
+
+// A title span stops before a last word that may still be a minor word; what
+// is left of it may be shorter than a block.
+inline size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
+    const size_t k = title_cut(in, n, state, last);
+    if (k < block) return title_plain(in, out, k, state, m, true);
+    title_v(in, out, k, state, m);
+    return k;
+}
+
+}  // namespace
+
+#define MORVEL_TIER_FORM(name) name##_span,
+#define MORVEL_TIER_FROM(name) MORVEL_TIER_FROM_##name,
+extern const tier_forms forms = {{MORVEL_STYLES(MORVEL_TIER_FORM)}, {MORVEL_STYLES(MORVEL_TIER_FROM)}, block};
+#undef MORVEL_TIER_FORM
+#undef MORVEL_TIER_FROM

@@ -1,0 +1,42 @@
+// Title: what the two forms share. A word start is raised unless the word is
+// a minor word after the first word; a minor word has one to three bytes, so
+// only a word that ends within three bytes of its start needs the look-up.
+
+// Where a title span that does not end its text stops: before a last word
+// that begins in the span and that, with at most longest_small_word bytes
+// seen, may still be a minor word. A span that stops there ends at a
+// separator, as a text's last span ends at its end, so the forms treat both
+// alike: what lies past them is a separator.
+inline size_t title_cut(const byte* in, size_t n, const carry& state, bool last) {
+    if (last || is_title_separator(in[n - 1])) return n;
+    size_t start = n - 1, length = 1;
+    while (length <= longest_small_word && start > 0 && !is_title_separator(in[start - 1])) {
+        --start;
+        ++length;
+    }
+    if (length > longest_small_word) return n;                 // longer than any minor word
+    if (start == 0 && !state.after_title_separator) return n;  // the rest of a word begun before
+    return start;
+}
+
+// The index of the first byte of a span that is no title separator, or n.
+inline size_t first_word_start(const byte* in, size_t n) {
+    size_t i = 0;
+    for (; i + block <= n; i += block) {
+        const uint64_t words = ~simd::bits(title_separator_lanes(load(in + i))) & low_bits(block);
+        if (words != 0) return i + ctz64(words);
+    }
+    while (i < n && is_title_separator(in[i])) ++i;
+    return i;
+}
+
+// The word starts of a chunk (bit 0 for its first new byte), counting a
+// word's start whatever its first byte; `before` is whether the byte before
+// the span is a separator.
+inline uint64_t title_word_starts(const byte* in, const vec* v, const chunk_span& span, bool before) {
+    uint64_t separators = 0;
+    for (int k = 0; k < span.blocks; ++k) separators |= simd::bits(title_separator_lanes(v[k])) << span.offset[k];
+    const bool first_before = span.base == 0 ? before : is_title_separator(in[span.base - 1]);
+    const uint64_t before_bits = (separators << 1) | (first_before ? 1 : 0);
+    return ((before_bits & ~separators) >> span.skip) & low_bits(span.valid - span.skip);
+}

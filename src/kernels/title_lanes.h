@@ -1,0 +1,168 @@
+// Title case in the lanes. Each lane looks at its own byte and the three
+// after it (what lies past the span counts as a separator). The minor words
+// are found by look-ups by the low four bits of a letter, each checked by a
+// look-up of the letter itself:
+// - a word of two letters is one exactly when the set of words whose first
+//   letter is this lane's letter and the set of words whose second letter is
+//   the next lane's letter meet. A set is a byte of bits, one bit for the
+//   words of each first letter, so the two sets meet exactly at the words;
+//   bit 7 of a first letter's set stands for the word of that one letter;
+// - no two words of three letters share their first letter, so the first
+//   letter looks up the second and third letter that its word must have.
+struct minor_sets {
+    byte first_letter[16], first[16];  // words of one or two letters
+    byte second_letter[16], second[16];
+    byte three_letter[16];  // words of three letters
+    byte next2[16], next3[16];
+    bool exact;
+};
+
+constexpr size_t word_length(const char* w) {
+    size_t n = 0;
+    while (w[n] != '\0') ++n;
+    return n;
+}
+
+// The look-ups find exactly the minor words when every word is one to three
+// small letters, the letters at each place of a word that the look-ups tell
+// apart differ in their low four bits, the first letters of words of two
+// letters fit in seven bits, and no two words of three letters share a first
+// letter.
+constexpr minor_sets make_minor_sets() {
+    minor_sets s{};
+    s.exact = true;
+    byte bit[26] = {};
+    unsigned groups = 0;
+    const auto claim = [&s](byte* letters, byte c) {
+        byte& held = letters[c & 15];
+        if (held != 0 && held != c) s.exact = false;
+        held = c;
+        return c & 15;
+    };
+    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+        const char* w = *entry;
+        const size_t length = word_length(w);
+        for (size_t k = 0; k < length; ++k)
+            if (!is_small(static_cast<byte>(w[k]))) s.exact = false;
+        if (!s.exact || length < 1 || length > 3) return s.exact = false, s;
+        const byte c = static_cast<byte>(w[0]);
+        if (length == 1) {
+            s.first[claim(s.first_letter, c)] |= 0x80;
+        } else if (length == 2) {
+            if (bit[c - 'a'] == 0) {
+                if (groups == 7) return s.exact = false, s;
+                bit[c - 'a'] = static_cast<byte>(1u << groups++);
+            }
+            s.first[claim(s.first_letter, c)] |= bit[c - 'a'];
+            s.second[claim(s.second_letter, static_cast<byte>(w[1]))] |= bit[c - 'a'];
+        } else {
+            if (s.three_letter[c & 15] != 0) s.exact = false;
+            const unsigned at = claim(s.three_letter, c);
+            s.next2[at] = static_cast<byte>(w[1]);
+            s.next3[at] = static_cast<byte>(w[2]);
+        }
+    }
+    return s;
+}
+
+constexpr minor_sets minor_letter_sets = make_minor_sets();
+static_assert(minor_letter_sets.exact, "the minor words do not fit the look-ups by letter");
+
+struct minor_lookup {
+    vec first_letter, first, second_letter, second, three_letter, next2, next3;
+};
+
+inline minor_lookup load_minor_lookup() {
+    const minor_sets& m = minor_letter_sets;
+    return {simd::table(m.first_letter), simd::table(m.first),        simd::table(m.second_letter),
+            simd::table(m.second),       simd::table(m.three_letter), simd::table(m.next2),
+            simd::table(m.next3)};
+}
+
+// One block: v the bytes, before the byte before each lane, x1 to x3 the
+// bytes 1 to 3 after it (a separator past the span).
+inline vec title_block(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t) {
+    // Setting the case bit folds a letter of either case onto the small one,
+    // and no other byte onto a letter; a look-up whose letter differs from
+    // the folded byte finds nothing.
+    const vec folded = v_or(v, splat(case_bit));
+    const vec folded1 = v_or(x1, splat(case_bit));
+    const vec folded2 = v_or(x2, splat(case_bit));
+    const vec bit = letter_case_bit(v);
+    const vec start = v_and(title_separator_lanes(before), bit);
+    const vec i0 = simd::nibble_index(folded), i1 = simd::nibble_index(folded1);
+    const vec first = v_and(simd::look_up(t.first, i0), simd::eq(simd::look_up(t.first_letter, i0), folded));
+    const vec second = v_and(simd::look_up(t.second, i1), simd::eq(simd::look_up(t.second_letter, i1), folded1));
+    const vec three = v_and(v_and(simd::eq(simd::look_up(t.three_letter, i0), folded),
+                                  simd::eq(simd::look_up(t.next2, i0), folded1)),
+                            simd::eq(simd::look_up(t.next3, i0), folded2));
+    const vec one = simd::negative(first);  // bit 7: the word of one letter
+    const vec two = v_and(first, second);
+    const vec minor = v_or(v_or(v_and(one, title_separator_lanes(x1)), v_and(two, title_separator_lanes(x2))),
+                           v_and(three, title_separator_lanes(x3)));
+    const vec raise = v_and(start, simd::eq(minor, splat(0)));
+    return v_xor(v_or(v, bit), raise);  // lowered, then the starts of other words raised
+}
+
+// Raise the first word of each line again, wherever the look-ups kept a
+// minor word in lower case: the first word start after each newline (and
+// after the span's start, while no word has started).
+inline void raise_first_words_of_lines(const byte* in, byte* out, size_t n, carry& state) {
+    bool pending = state.first_word;
+    for_each_chunk(n, [&](const chunk_span& span, size_t done) {
+        vec v[4];
+        for (int k = 0; k < span.blocks; ++k) v[k] = load(in + span.base + span.offset[k]);
+        const uint64_t starts = title_word_starts(in, v, span, state.after_title_separator);
+        const uint64_t newlines = chunk_bits(v, span, [](vec x) { return eq(x, '\n'); });
+        for (uint64_t first = first_after(starts, newlines, pending); first != 0; first &= first - 1) {
+            byte& c = out[done + ctz64(first)];
+            c = raised(c);
+        }
+    });
+    state.first_word = pending;
+}
+
+inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+    const minor_lookup t = load_minor_lookup();
+    const byte before_text = before_span(state.after_title_separator);
+    // A block whose lanes look past the span: the last block takes the bytes
+    // after it from its own lanes, with separators moved in past the end; any
+    // other such block is stored before the last one, which stores again
+    // every lane that looked past the end.
+    const auto edge_block = [&](size_t at) {
+        const vec v = load(in + at);
+        const vec before = at == 0 ? simd::shift_in(v, before_text) : load(in + at - 1);
+        vec x1, x2, x3;
+        if (at + block == n) {
+            x1 = simd::shift_down(v, ' ');
+            x2 = simd::shift_down(x1, ' ');
+            x3 = simd::shift_down(x2, ' ');
+        } else {
+            x1 = load(in + at + 1);
+            x2 = load(in + at + 2);
+            x3 = at + block + 3 <= n ? load(in + at + 3) : simd::shift_down(x2, ' ');
+        }
+        store(out + at, title_block(v, before, x1, x2, x3, t));
+    };
+    edge_block(0);
+    size_t at = block;
+    for (; at + block + 3 <= n; at += block) {
+        const byte* p = in + at;
+        store(out + at, title_block(load(p), load(p - 1), load(p + 1), load(p + 2), load(p + 3), t));
+    }
+    if (at < n) {
+        if (at + block < n) edge_block(at);
+        edge_block(n - block);
+    }
+    // The first word is raised even when it is a minor word.
+    if (m == mode::lines) {
+        raise_first_words_of_lines(in, out, n, state);
+    } else if (state.first_word) {
+        const size_t first = first_word_start(in, n);
+        if (first < n) {
+            out[first] = raised(out[first]);
+            state.first_word = false;
+        }
+    }
+    state.after_title_separator = is_title_separator(in[n - 1]);
+}

@@ -1,0 +1,182 @@
+// The conversion core, linked in: every tier of the build that this CPU has,
+// called through its own table, against the plain forms. A text converted
+// span by span, cut anywhere, must give what the plain form gives for the
+// whole text; by lines, what converting each line as a text of its own gives.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "texts.h"
+#include "tiers.h"
+
+namespace {
+
+using morvel::byte;
+using morvel::carry;
+using morvel::mode;
+using morvel::style;
+using morvel::tier_forms;
+
+struct tier_case {
+    const char* name;
+    const tier_forms* forms;
+};
+
+// The tiers built and present on this CPU. The test asks the CPU itself, so
+// that it runs every tier the machine has in one process, on any system.
+std::vector<tier_case> present_tiers() {
+    std::vector<tier_case> tiers;
+#if defined(MORVEL_TIER_AVX512)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2"))
+        tiers.push_back({"avx512", &morvel::avx512::forms});
+    else
+        std::printf("SKIP: no AVX-512 on this CPU: the avx512 tier's forms were not run\n");
+#endif
+#if defined(MORVEL_TIER_AVX2)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
+        tiers.push_back({"avx2", &morvel::avx2::forms});
+#endif
+#if defined(MORVEL_TIER_SSE2)
+    tiers.push_back({"sse2", &morvel::sse2::forms});
+#endif
+#if defined(MORVEL_TIER_NEON)
+    tiers.push_back({"neon", &morvel::neon::forms});
+#endif
+    return tiers;
+}
+
+constexpr morvel::span_fn plain_forms[] = {
+#define PLAIN_FORM(name) morvel::name##_plain,
+    MORVEL_STYLES(PLAIN_FORM)
+#undef PLAIN_FORM
+};
+
+const byte* bytes(const std::string& s) { return reinterpret_cast<const byte*>(s.data()); }
+
+// The plain form over the whole text, in one call.
+std::string plain(style s, const std::string& text, mode m) {
+    std::string out(text.size(), '\0');
+    carry state{};
+    plain_forms[static_cast<int>(s)](bytes(text), reinterpret_cast<byte*>(&out[0]), text.size(), state, m, true);
+    return out;
+}
+
+// Each line (with its newline) converted as a text of its own.
+std::string line_by_line(style s, const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        out += plain(s, text.substr(at, end - at), mode::whole);
+        at = end;
+    }
+    return out;
+}
+
+// The text in spans that end at `cuts` (ascending), each converted by the
+// tier where it is long enough and by the plain form otherwise, as the core
+// does, with the bytes a span holds back passed again at the front of the
+// next. Every span is copied into a buffer of its own size, so that a
+// sanitizer sees a read past it.
+std::string by_spans(const tier_forms& tier, style s, const std::string& text, const std::vector<std::size_t>& cuts,
+                     mode m) {
+    std::string out;
+    carry state{};
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
+        if (to < from) continue;
+        const bool last = k == cuts.size();
+        std::vector<byte> in(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to));
+        std::vector<byte> piece(in.size());
+        const std::size_t n = in.size();
+        const morvel::span_fn form = n >= tier.width ? tier.form[static_cast<int>(s)] : plain_forms[static_cast<int>(s)];
+        const std::size_t done = form(in.data(), piece.data(), n, state, m, last);
+        EXPECT_LE(n - done, last ? 0u : morvel::longest_small_word);
+        out.append(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done));
+        from += done;
+    }
+    return out;
+}
+
+std::string shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+TEST(Core, LinesAreTextsOfTheirOwn) {
+    texts::rng r(texts::start_value);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = texts::any(r, texts::below(r, 200));
+        for (int k = 0; k < morvel::style_count; ++k) {
+            const auto s = static_cast<style>(k);
+            ASSERT_EQ(plain(s, text, mode::lines), line_by_line(s, text))
+                << morvel::style_names[k] << " of \"" << shown(text) << '"';
+        }
+    }
+}
+
+// Lengths around the blocks and chunks, texts of every kind, one span and
+// random cuts, in both modes: each tier against the plain form.
+TEST(Core, EveryTierInSpansMatchesThePlainForm) {
+    const std::vector<tier_case> tiers = present_tiers();
+    texts::rng r(texts::start_value + 1);
+    for (const tier_case& tier : tiers) {
+        for (int round = 0; round < 4000; ++round) {
+            const std::size_t n = round < 400 ? static_cast<std::size_t>(round) : texts::below(r, round % 10 == 0 ? 5000 : 300);
+            const std::string text = texts::any(r, n);
+            std::vector<std::size_t> cuts;
+            if (round % 2 == 1) {
+                const std::size_t count = 1 + texts::below(r, 6);
+                for (std::size_t c = 0; c < count; ++c) cuts.push_back(texts::below(r, n + 1));
+                std::sort(cuts.begin(), cuts.end());
+            }
+            for (int k = 0; k < morvel::style_count; ++k) {
+                const auto s = static_cast<style>(k);
+                for (mode m : {mode::whole, mode::lines}) {
+                    ASSERT_EQ(by_spans(*tier.forms, s, text, cuts, m), plain(s, text, m))
+                        << tier.name << ' ' << morvel::style_names[k] << (m == mode::lines ? " by lines" : "")
+                        << " of \"" << shown(text) << "\" cut " << cuts.size() << " times";
+                }
+            }
+        }
+    }
+}
+
+// Cuts at every place of texts that put minor words, line starts and the
+// first word across them.
+TEST(Core, EveryCutOfShortWords) {
+    const std::vector<std::string> samples = {
+        "a walk in the park. of it, to go\nthe end\n\nof an era",
+        "  x of\tan\nin\r\nthe  IT is As up by so\n\n a",
+        "WHAT?yes!no...\nhello. 3rd place\n été and of\n",
+    };
+    for (const tier_case& tier : present_tiers()) {
+        for (std::string text : samples) {
+            while (text.size() < 3 * tier.forms->width + 5) text += " " + text;
+            for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+                for (int k = 0; k < morvel::style_count; ++k) {
+                    const auto s = static_cast<style>(k);
+                    for (mode m : {mode::whole, mode::lines})
+                        ASSERT_EQ(by_spans(*tier.forms, s, text, {cut}, m), plain(s, text, m))
+                            << tier.name << ' ' << morvel::style_names[k] << " cut at " << cut;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
