@@ -9,7 +9,8 @@
 // A string is converted through UTF-8 and comes back as a string; only the 52
 // ASCII letters ever change, so every other character comes back intact (a
 // lone surrogate becomes U+FFFD, as in every UTF-8 encoding of Node). A Buffer
-// or any other Uint8Array comes back as a new Buffer of the same length. A
+// or any other Uint8Array comes back as a new Buffer of the same length (one
+// from Buffer.allocUnsafe, so a small one may share Node's pool). A
 // text that holds a NUL throws a RangeError with code 'ERR_INVALID_ARG_VALUE',
 // any other type a TypeError with code 'ERR_INVALID_ARG_TYPE'; exhausted
 // memory throws an Error with code 'ENOMEM'.
@@ -32,20 +33,61 @@ try {
   throw missing;
 }
 
+// A Uint8Array is known by the intrinsic getters of %TypedArray%.prototype,
+// which never run the caller's code (a Proxy's trap, an own `length`); the
+// addon reads it and writes the result into a Buffer allocated here.
+const typedArray = Object.getPrototypeOf(Uint8Array.prototype);
+const getter = (name) => Function.prototype.call.bind(Object.getOwnPropertyDescriptor(typedArray, name).get);
+const tagOf = getter(Symbol.toStringTag);
+const lengthOf = getter('length');
+const { allocUnsafe } = Buffer;
+
+function bytes(convert, name, text) {
+  if (tagOf(text) !== 'Uint8Array') return convert(text); // the addon's TypeError
+  let out;
+  try {
+    out = allocUnsafe(lengthOf(text));
+  } catch {
+    const error = new Error(`morvel.${name}: could not allocate memory for the result`);
+    error.code = 'ENOMEM';
+    throw error;
+  }
+  return convert(text, out);
+}
+
+const {
+  lower: lowerNative, upper: upperNative, inverse: inverseNative, alternating: alternatingNative,
+  sentence: sentenceNative, capitalized: capitalizedNative, title: titleNative,
+} = addon;
+
 // Lower case: 'Hello, World!' -> 'hello, world!'
-exports.lower = addon.lower;
+exports.lower = function lower(text) {
+  return typeof text === 'string' ? lowerNative(text) : bytes(lowerNative, 'lower', text);
+};
 // Upper case: 'Hello, World!' -> 'HELLO, WORLD!'
-exports.upper = addon.upper;
+exports.upper = function upper(text) {
+  return typeof text === 'string' ? upperNative(text) : bytes(upperNative, 'upper', text);
+};
 // Inverse case, each letter swapped: 'Hello, World!' -> 'hELLO, wORLD!'
-exports.inverse = addon.inverse;
+exports.inverse = function inverse(text) {
+  return typeof text === 'string' ? inverseNative(text) : bytes(inverseNative, 'inverse', text);
+};
 // Lower at even byte positions, upper at odd ones: 'Hello, World!' -> 'hElLo, WoRlD!'
-exports.alternating = addon.alternating;
+exports.alternating = function alternating(text) {
+  return typeof text === 'string' ? alternatingNative(text) : bytes(alternatingNative, 'alternating', text);
+};
 // Sentence case, a capital after '.', '!' or '?': 'WHAT?yes!no' -> 'What?Yes!No'
-exports.sentence = addon.sentence;
+exports.sentence = function sentence(text) {
+  return typeof text === 'string' ? sentenceNative(text) : bytes(sentenceNative, 'sentence', text);
+};
 // Every word capitalized: 'a WALK in the park' -> 'A Walk In The Park'
-exports.capitalized = addon.capitalized;
+exports.capitalized = function capitalized(text) {
+  return typeof text === 'string' ? capitalizedNative(text) : bytes(capitalizedNative, 'capitalized', text);
+};
 // Title case, minor words lower after the first: 'a WALK in the park' -> 'A Walk in the Park'
-exports.title = addon.title;
+exports.title = function title(text) {
+  return typeof text === 'string' ? titleNative(text) : bytes(titleNative, 'title', text);
+};
 // The library's version text, '1.0.0'.
 exports.version = addon.version;
 // The addon file loaded.

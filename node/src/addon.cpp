@@ -5,7 +5,7 @@
 // UTF-8 encoding of Node), converted and made a string again; a text of ASCII
 // only is made a one-byte string straight from its bytes. A Buffer or any
 // other Uint8Array is converted straight into a new Buffer of the same
-// length. A NUL inside is a RangeError that gives its index in the
+// length, which index.js allocates. A NUL inside is a RangeError that gives its index in the
 // argument's own units (UTF-16 code units of a string, bytes of a buffer);
 // any other argument is a TypeError, exhausted memory an Error with code
 // ENOMEM. Each function finds its style in its own data pointer: the addon
@@ -148,7 +148,10 @@ napi_value convert_string(napi_env env, style s, napi_value value) {
     return result;
 }
 
-napi_value convert_bytes(napi_env env, style s, napi_value value) {
+// Converts a Uint8Array into `into`, a new Buffer of its length that index.js
+// allocated (Buffer.allocUnsafe, from Node's pool when it is small: faster
+// than any buffer Node-API can make), and returns `into`.
+napi_value convert_bytes(napi_env env, style s, napi_value value, napi_value into) {
     napi_typedarray_type type;
     size_t n = 0;
     void* data = nullptr;
@@ -165,34 +168,38 @@ napi_value convert_bytes(napi_env env, style s, napi_value value) {
         throw_type(env, s, value, napi_object, "a Uint8Array over a detached ArrayBuffer");
         return nullptr;
     }
+    void* out = nullptr;
+    size_t m = 0;
+    bool typed = false;
+    if (napi_is_typedarray(env, into, &typed) != napi_ok || !typed ||
+        napi_get_typedarray_info(env, into, &type, &m, &out, nullptr, nullptr) != napi_ok || m != n) {
+        napi_throw_error(env, nullptr, "morvel: the addon converts a Uint8Array only through index.js");
+        return nullptr;
+    }
+    if (n == 0) return into;
     const byte* in = static_cast<const byte*>(data);
     // Another thread may write a SharedArrayBuffer while it is converted: the
     // text is then converted from a private copy of it.
     bool unshared = true;
     if (napi_is_arraybuffer(env, buffer, &unshared) != napi_ok) return fail(env, s);
     heap_block copy;
-    if (!unshared && n > 0) {
+    if (!unshared) {
         copy.data = static_cast<byte*>(std::malloc(n));
         if (copy.data == nullptr) return fail(env, s);
         std::memcpy(copy.data, in, n);
         in = copy.data;
     }
-    if (n > 0) {
-        if (const void* nul = std::memchr(in, 0, n)) {
-            throw_nul(env, s, static_cast<size_t>(static_cast<const byte*>(nul) - in));
-            return nullptr;
-        }
+    if (const void* nul = std::memchr(in, 0, n)) {
+        throw_nul(env, s, static_cast<size_t>(static_cast<const byte*>(nul) - in));
+        return nullptr;
     }
-    void* out = nullptr;
-    napi_value result;
-    if (napi_create_buffer(env, n, &out, &result) != napi_ok) return fail(env, s);
-    if (n > 0) morvel::convert_text(s, in, static_cast<byte*>(out), n);
-    return result;
+    morvel::convert_text(s, in, static_cast<byte*>(out), n);
+    return into;
 }
 
 napi_value convert(napi_env env, napi_callback_info info) {
-    size_t argc = 1;
-    napi_value argv[1];
+    size_t argc = 2;
+    napi_value argv[2];
     void* data = nullptr;
     if (napi_get_cb_info(env, info, &argc, argv, nullptr, &data) != napi_ok) return nullptr;
     const auto s = static_cast<style>(reinterpret_cast<std::uintptr_t>(data));
@@ -201,7 +208,7 @@ napi_value convert(napi_env env, napi_callback_info info) {
     if (type == napi_string) return convert_string(env, s, argv[0]);
     bool typed = false;
     if (type == napi_object && napi_is_typedarray(env, argv[0], &typed) == napi_ok && typed)
-        return convert_bytes(env, s, argv[0]);
+        return convert_bytes(env, s, argv[0], argv[1]);
     throw_type(env, s, argv[0], type, nullptr);
     return nullptr;
 }
