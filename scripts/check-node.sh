@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Node.js package in node/: `npm ci` (node-api-headers from the npm
 # registry, at the version in package-lock.json; its `prepare` builds the
-# addon with CMake in build/node), `npm test`, the benchmark briefly (no
+# addon with CMake in build/node), the README's Node.js block as written
+# (`npm install && npm test`, then a require), the benchmark briefly (no
 # timing is judged), then `npm pack` and an `npm install` of the tarball in a
 # fresh project in a temporary directory, where a host script requires
 # "morvel" with no environment variable set and the source tree out of reach.
@@ -30,8 +31,14 @@ if ! npm ci --prefer-offline --no-audit --no-fund; then
   fail "npm ci failed, and the registry can be reached"
 fi
 
-say "npm test"
-npm test
+say "the README's Node.js block, as written, from the source tree"
+cd ..
+block=$(awk '/^### Node\.js$/ {sec = 1} sec && /^```sh$/ {on = 1; next} on && /^```$/ {exit} on {print}' README.md)
+[[ -n $block ]] || fail "no sh block in the README's Node.js section"
+out=$(bash -euo pipefail -c "$block")
+echo "$out" | tail -n 12
+[[ ${out##*$'\n'} == "A Walk in the Park" ]] || fail "the README's Node.js block did not end with the title"
+cd node
 
 say "the benchmark, briefly"
 node bench.js --quick
