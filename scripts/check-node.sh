@@ -40,11 +40,35 @@ echo "$out" | tail -n 12
 [[ ${out##*$'\n'} == "A Walk in the Park" ]] || fail "the README's Node.js block did not end with the title"
 cd node
 
-say "the benchmark, briefly"
-node bench.js --quick
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-node.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+# An addon built with a sanitizer loads only into a process that has its
+# runtime from the start, so node runs with the runtimes preloaded. ASan's
+# quarantine is kept small, as it would otherwise look like the growth that
+# the memory test catches; Node's own blocks left at exit are not leaks of the
+# addon.
+asan=$(g++ -print-file-name=libasan.so 2>/dev/null || true)
+ubsan=$(g++ -print-file-name=libubsan.so 2>/dev/null || true)
+if [[ -f $asan && -f $ubsan ]]; then
+  say "the tests over an addon built with AddressSanitizer and UBSan (build/node-asan)"
+  cmake -S . -B ../build/node-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
+    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+    -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  cmake --build ../build/node-asan >/dev/null
+  platform=$(node -p 'process.platform + "-" + process.arch')
+  mkdir -p "$work/asan/prebuilds/$platform" "$work/asan/test"
+  cp index.js "$work/asan/"
+  cp test/morvel.test.js "$work/asan/test/"
+  cp ../build/node-asan/morvel.node "$work/asan/prebuilds/$platform/"
+  (cd "$work/asan" && ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 LD_PRELOAD="$asan $ubsan" \
+    node --test test/morvel.test.js | grep -E '^# (tests|pass|fail)')
+else
+  say "no GCC sanitizer runtimes: the tests over a sanitizer build are left out"
+fi
+
+say "the benchmark, briefly"
+node bench.js --quick
 say "npm pack, then npm install of the tarball in $work/app"
 tarball=$(npm pack --silent --pack-destination "$work" | tail -n 1)
 tar -tzf "$work/$tarball" | sed 's/^/   /'

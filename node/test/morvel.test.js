@@ -2,6 +2,8 @@
 // Tests of the morvel package: node --test (npm test), against the addon that
 // build.js built for this platform.
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const v8 = require('node:v8');
@@ -137,9 +139,17 @@ test('a Uint8Array over a SharedArrayBuffer', () => {
   assert.deepEqual(morvel.title(shared), Buffer.from('A Walk in'));
 });
 
-test('version', () => {
+test('version, and the addon the package loads', () => {
   assert.equal(morvel.version(), '1.0.0');
-  assert.equal(morvel.libraryPath, require.resolve(morvel.libraryPath));
+  assert.equal(morvel.libraryPath, path.join(__dirname, '..', 'prebuilds', `${process.platform}-${process.arch}`, 'morvel.node'));
+  // A package without the addon for this platform says so.
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'morvel-node-'));
+  try {
+    fs.copyFileSync(path.join(__dirname, '..', 'index.js'), path.join(tmp, 'index.js'));
+    assert.throws(() => require(tmp), { code: 'MORVEL_ADDON_NOT_FOUND', message: /holds no addon for/ });
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
 });
 
 test('many calls on a large text do not grow memory', () => {
