@@ -162,21 +162,25 @@ napi_value convert_bytes(napi_env env, style s, napi_value value, napi_value int
         throw_type(env, s, value, napi_object, nullptr);
         return nullptr;
     }
-    bool detached = false;
-    if (napi_is_detached_arraybuffer(env, buffer, &detached) != napi_ok) return fail(env, s);
-    if (detached) {
-        throw_type(env, s, value, napi_object, "a Uint8Array over a detached ArrayBuffer");
-        return nullptr;
-    }
     void* out = nullptr;
     size_t m = 0;
     bool typed = false;
+    // index.js passes a Buffer of the text's length; any other `into` fails here.
     if (napi_is_typedarray(env, into, &typed) != napi_ok || !typed ||
         napi_get_typedarray_info(env, into, &type, &m, &out, nullptr, nullptr) != napi_ok || m != n) {
         napi_throw_error(env, nullptr, "morvel: the addon converts a Uint8Array only through index.js");
         return nullptr;
     }
-    if (n == 0) return into;
+    if (n == 0) {
+        // A Uint8Array over a detached ArrayBuffer has no bytes, and no text.
+        bool detached = false;
+        if (napi_is_detached_arraybuffer(env, buffer, &detached) != napi_ok) return fail(env, s);
+        if (detached) {
+            throw_type(env, s, value, napi_object, "a Uint8Array over a detached ArrayBuffer");
+            return nullptr;
+        }
+        return into;
+    }
     const byte* in = static_cast<const byte*>(data);
     // Another thread may write a SharedArrayBuffer while it is converted: the
     // text is then converted from a private copy of it.
