@@ -112,6 +112,72 @@ size_t utf16_index(const byte* text, size_t at) {
     return units;
 }
 
+// The result string of a text that is not all ASCII, from its UTF-16 units
+// and the converted UTF-8 `out` (n bytes): only ASCII letters ever change, so
+// each ASCII unit takes its converted byte and every other unit stays as it
+// is (a lone surrogate becomes U+FFFD, as the UTF-8 read made it). This is
+// several times faster than V8's reading of UTF-8 with characters beyond
+// ASCII. `spare` (at least `units` bytes, no longer needed) takes the
+// Latin-1 form when every unit fits in a byte.
+napi_value string_from_units(napi_env env, style s, napi_value value, size_t units, const byte* out, size_t n,
+                             byte* spare) {
+    char16_t local[4096];
+    heap_block heap;
+    char16_t* u = local;
+    if (units + 1 > sizeof local / sizeof local[0]) {
+        heap.data = static_cast<byte*>(std::malloc(2 * (units + 1)));
+        if (heap.data == nullptr) return fail(env, s);
+        u = reinterpret_cast<char16_t*>(heap.data);
+    }
+    size_t got = 0;
+    if (napi_get_value_string_utf16(env, value, u, units + 1, &got) != napi_ok) return fail(env, s);
+    unsigned widest = 0;
+    size_t p = 0;
+    size_t k = 0;
+    while (k < got && p <= n) {
+        // Four ASCII units at once.
+        std::uint64_t four;
+        if (k + 4 <= got && p + 4 <= n) {
+            std::memcpy(&four, u + k, sizeof four);
+            if ((four & 0xFF80FF80FF80FF80u) == 0) {
+                for (int j = 0; j < 4; ++j) u[k + j] = out[p + j];
+                k += 4;
+                p += 4;
+                continue;
+            }
+        }
+        const unsigned c = u[k];
+        if (c < 0x80) {
+            u[k] = out[p];
+            p += 1;
+        } else if (c < 0x800) {
+            p += 2;
+        } else if (c >= 0xD800 && c < 0xDC00 && k + 1 < got && u[k + 1] >= 0xDC00 && u[k + 1] < 0xE000) {
+            p += 4;
+            ++k;
+        } else {
+            if (c >= 0xD800 && c < 0xE000) u[k] = 0xFFFD;
+            p += 3;
+        }
+        if (u[k] > widest) widest = u[k];
+        ++k;
+    }
+    napi_value result;
+    napi_status status;
+    if (p != n || got != units) {
+        // Never expected: the units and the UTF-8 read disagree, so the
+        // UTF-8 result is read as it is.
+        status = napi_create_string_utf8(env, reinterpret_cast<const char*>(out), n, &result);
+    } else if (widest <= 0xFF) {
+        for (size_t j = 0; j < units; ++j) spare[j] = static_cast<byte>(u[j]);
+        status = napi_create_string_latin1(env, reinterpret_cast<const char*>(spare), units, &result);
+    } else {
+        status = napi_create_string_utf16(env, u, units, &result);
+    }
+    if (status != napi_ok) return fail(env, s);
+    return result;
+}
+
 napi_value convert_string(napi_env env, style s, napi_value value) {
     size_t units = 0;
     if (napi_get_value_string_utf16(env, value, nullptr, 0, &units) != napi_ok) return fail(env, s);
@@ -139,12 +205,11 @@ napi_value convert_string(napi_env env, style s, napi_value value) {
         out = heap_out.data;
     }
     morvel::convert_text(s, in, out, n);
+    // More bytes than units: not all ASCII.
+    if (n != units) return string_from_units(env, s, value, units, out, n, in);
+    // ASCII only, which Latin-1 reads as it is.
     napi_value result;
-    // As many bytes as units: ASCII only, which Latin-1 reads as it is.
-    const napi_status status = n == units
-        ? napi_create_string_latin1(env, reinterpret_cast<const char*>(out), n, &result)
-        : napi_create_string_utf8(env, reinterpret_cast<const char*>(out), n, &result);
-    if (status != napi_ok) return fail(env, s);
+    if (napi_create_string_latin1(env, reinterpret_cast<const char*>(out), n, &result) != napi_ok) return fail(env, s);
     return result;
 }
 

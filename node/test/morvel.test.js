@@ -78,11 +78,19 @@ test('bytes that are not UTF-8, a view into a larger buffer, and the input left 
 test('non-ASCII text comes back intact', () => {
   const text = 'Gr\u00fc\u00dfe, \u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3 und \u65e5\u672c\u8a9e \u{1f600} stra\u00dfe';
   assert.equal(morvel.upper(text), 'GR\u00fc\u00dfE, \u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3 UND \u65e5\u672c\u8a9e \u{1f600} STRA\u00dfE');
-  for (const style of STYLES) {
-    assert.deepEqual(Buffer.from(morvel[style](text)), morvel[style](Buffer.from(text)), style);
-  }
   // As in every UTF-8 encoding of Node, a lone surrogate becomes U+FFFD.
   assert.equal(morvel.upper('a\ud800b'), 'A\ufffdB');
+  // Each string as its UTF-8 bytes through the Buffer form, with characters of
+  // one, two, three and four bytes and lone surrogates, short and long (past
+  // every buffer the addon keeps on its stack), Latin-1 only and wider.
+  const long = 'tHE eNd. a WALK in th\u00e9 park! '.repeat(400);
+  const texts = [text, 'a\ud800', '\udc00x', 'x\ud83d', '\ud83d\ude00aB', '\u00e9'.repeat(5000) + 'AbC dE', long,
+    `${long}\u0101 \u{1f600} end`, `\u{1f600}${'wORD '.repeat(3000)}\ud800`];
+  for (const style of STYLES) {
+    for (const t of texts) {
+      assert.equal(morvel[style](t), morvel[style](Buffer.from(t)).toString(), `${style}(${JSON.stringify(t.slice(0, 20))})`);
+    }
+  }
 });
 
 test('a NUL inside throws a RangeError', () => {
