@@ -1,7 +1,8 @@
 'use strict';
 // The package's calls beside String.prototype.toLowerCase and toUpperCase on
 // the same text, at 18 B, 256 B, 4 KiB and 64 KiB of ASCII words in mixed case,
-// each as a string and as a Buffer; nanoseconds per call, the best of several
+// each as a string and as a Buffer, and lower case of a string with an
+// accented letter in each sentence; nanoseconds per call, the best of several
 // runs, printed as a table that names the CPU. Pin it for figures:
 //
 //   taskset -c 6 node bench.js        (--quick: a few milliseconds a figure, for CI)
@@ -48,6 +49,8 @@ function measure(call, x) {
 const rows = [['s.toLowerCase()', 'x.toLowerCase()', 'string'], ['s.toUpperCase()', 'x.toUpperCase()', 'string']];
 for (const style of STYLES) rows.push([`morvel.${style}(s)`, `m.${style}(x)`, 'string']);
 for (const style of STYLES) rows.push([`morvel.${style}(buffer)`, `m.${style}(x)`, 'buffer']);
+// The same words with an "\u00e9" in each sentence: a string beyond ASCII.
+rows.push(['s.toLowerCase(), with \u00e9', 'x.toLowerCase()', 'accented'], ['morvel.lower(s), with \u00e9', 'm.lower(x)', 'accented']);
 
 const table = rows.map(() => []);
 for (const [size] of SIZES) {
@@ -57,7 +60,9 @@ for (const [size] of SIZES) {
     return Buffer.from(words.repeat(Math.ceil(size / words.length)).slice(0, size)).toString('latin1');
   });
   const buffers = texts.map((text) => Buffer.from(text, 'latin1'));
-  rows.forEach(([, call, kind], r) => table[r].push(measure(call, kind === 'string' ? texts : buffers)));
+  const accented = texts.map((text) => text.replace(/the /g, 'th\u00e9 '));
+  const inputs = { string: texts, buffer: buffers, accented };
+  rows.forEach(([, call, kind], r) => table[r].push(measure(call, inputs[kind])));
 }
 
 const affinity = (() => {

@@ -9,8 +9,8 @@
 // A string is converted through UTF-8 and comes back as a string; only the 52
 // ASCII letters ever change, so every other character comes back intact (a
 // lone surrogate becomes U+FFFD, as in every UTF-8 encoding of Node). A Buffer
-// or any other Uint8Array comes back as a new Buffer of the same length (one
-// from Buffer.allocUnsafe, so a small one may share Node's pool). A
+// or any other Uint8Array comes back as a new Buffer of the same length (below
+// 8 KiB one that, like those of Buffer.allocUnsafe, shares its ArrayBuffer). A
 // text that holds a NUL throws a RangeError with code 'ERR_INVALID_ARG_VALUE',
 // any other type a TypeError with code 'ERR_INVALID_ARG_TYPE'; exhausted
 // memory throws an Error with code 'ENOMEM'.
@@ -40,13 +40,33 @@ const typedArray = Object.getPrototypeOf(Uint8Array.prototype);
 const getter = (name) => Function.prototype.call.bind(Object.getOwnPropertyDescriptor(typedArray, name).get);
 const tagOf = getter(Symbol.toStringTag);
 const lengthOf = getter('length');
-const { allocUnsafe } = Buffer;
+const { allocUnsafe, allocUnsafeSlow, from } = Buffer;
+
+// A new ArrayBuffer costs about as much as converting 4 KiB, so, as
+// Buffer.allocUnsafe does below 4 KiB with Node's pool, results of 4 KiB to
+// 8 KiB are cut from a slab of 32 KiB; a larger one has its own.
+const SLAB_BYTES = 32 * 1024;
+const SLAB_FROM = 4 * 1024;
+const SLAB_TO = 8 * 1024;
+let slab = null;
+let slabUsed = SLAB_BYTES;
+
+function allocate(n) {
+  if (n < SLAB_FROM || n > SLAB_TO) return allocUnsafe(n);
+  if (slabUsed + n > SLAB_BYTES) {
+    slab = allocUnsafeSlow(SLAB_BYTES).buffer;
+    slabUsed = 0;
+  }
+  const out = from(slab, slabUsed, n);
+  slabUsed += (n + 7) & ~7;
+  return out;
+}
 
 function bytes(convert, name, text) {
   if (tagOf(text) !== 'Uint8Array') return convert(text); // the addon's TypeError
   let out;
   try {
-    out = allocUnsafe(lengthOf(text));
+    out = allocate(lengthOf(text));
   } catch {
     const error = new Error(`morvel.${name}: could not allocate memory for the result`);
     error.code = 'ENOMEM';

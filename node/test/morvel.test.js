@@ -75,6 +75,22 @@ test('bytes that are not UTF-8, a view into a larger buffer, and the input left 
   assert.equal(text, 'Hello');
 });
 
+test('Buffer results kept together never share bytes', () => {
+  // Sizes on both sides of the ones index.js cuts from a shared slab, each
+  // kept while the next are made, so that results that overlapped would show.
+  const kept = [];
+  for (let round = 0; round < 12; round++) {
+    for (const n of [1, 4095, 4096, 4097, 6000, 8191, 8192, 8193]) {
+      const text = Buffer.alloc(n, 0x61 + ((round + n) % 26));
+      kept.push([text, morvel.upper(text)]);
+    }
+  }
+  for (const [text, got] of kept) {
+    assert.equal(got.length, text.length);
+    assert.ok(got.every((b) => b === text[0] - 0x20), `a result of ${text.length} bytes changed`);
+  }
+});
+
 test('non-ASCII text comes back intact', () => {
   const text = 'Gr\u00fc\u00dfe, \u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3 und \u65e5\u672c\u8a9e \u{1f600} stra\u00dfe';
   assert.equal(morvel.upper(text), 'GR\u00fc\u00dfE, \u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3 UND \u65e5\u672c\u8a9e \u{1f600} STRA\u00dfE');
