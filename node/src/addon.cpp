@@ -134,7 +134,7 @@ napi_value string_from_units(napi_env env, style s, napi_value value, size_t uni
     unsigned widest = 0;
     size_t p = 0;
     size_t k = 0;
-    while (k < got && p <= n) {
+    while (k < got && p < n) {
         // Four ASCII units at once.
         std::uint64_t four;
         if (k + 4 <= got && p + 4 <= n) {
@@ -164,7 +164,7 @@ napi_value string_from_units(napi_env env, style s, napi_value value, size_t uni
     }
     napi_value result;
     napi_status status;
-    if (p != n || got != units) {
+    if (k != got || p != n || got != units) {
         // Never expected: the units and the UTF-8 read disagree, so the
         // UTF-8 result is read as it is.
         status = napi_create_string_utf8(env, reinterpret_cast<const char*>(out), n, &result);
