@@ -37,11 +37,22 @@
 
 namespace morvel {
 
-// A tier's forms of the seven styles, the shortest span they take (the
-// tier's vector width), and for each style the shortest text from which the
-// tier is taken for it (never less than the width).
+// A tier's forms of the seven styles: over any span, and over a whole text
+// from its start (the same form with the state of a text's start built in,
+// which the exports take); the shortest span they take (the tier's vector
+// width), and for each style the shortest text from which the tier is taken
+// for it (never less than the width).
+using text_fn = void (*)(const byte* in, byte* out, size_t n);
+
+template <span_fn form>
+void whole_text(const byte* in, byte* out, size_t n) {
+    carry state{};
+    form(in, out, n, state, mode::whole, true);
+}
+
 struct tier_forms {
     span_fn form[style_count];
+    text_fn text[style_count];
     size_t from[style_count];
     size_t width;
 };

@@ -14,17 +14,17 @@ inline vec lower_op(vec v, vec) { return lower_v(v); }
 inline vec upper_op(vec v, vec) { return upper_v(v); }
 inline vec inverse_op(vec v, vec) { return inverse_v(v); }
 
-inline size_t lower_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
+MORVEL_INLINE size_t lower_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     per_byte<lower_op>(in, out, n, false);
     return n;
 }
 
-inline size_t upper_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
+MORVEL_INLINE size_t upper_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     per_byte<upper_op>(in, out, n, false);
     return n;
 }
 
-inline size_t inverse_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
+MORVEL_INLINE size_t inverse_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     per_byte<inverse_op>(in, out, n, false);
     return n;
 }
@@ -66,7 +66,7 @@ inline size_t alternating_lines(const byte* in, byte* out, size_t n, carry& stat
     return n;
 }
 
-inline size_t alternating_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
+MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     if (m == mode::lines) return alternating_lines(in, out, n, state);
     per_byte<alternating_v>(in, out, n, state.odd);
     state.odd = state.odd != (n % 2 == 1);
