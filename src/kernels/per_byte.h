@@ -53,12 +53,10 @@ inline size_t alternating_lines(const byte* in, byte* out, size_t n, carry& stat
         odd = ((newlines >> last) & 1) == 0 && ((odd_places >> last) & 1) == 0;
         // Each block lowered, with the case bit flipped at odd places before
         // and after: odd places are raised.
-        vec flipped[4];
         const uint64_t all = span.skip == 0 ? odd_places : (odd_places << span.skip) | (previous >> (64 - span.skip));
         for (int k = 0; k < span.blocks; ++k) {
             const vec bit = v_and(simd::from_bits(all >> span.offset[k]), splat(case_bit));
-            flipped[k] = alternating_v(v[k], bit);
-            store(out + span.base + span.offset[k], flipped[k]);
+            store(out + span.base + span.offset[k], alternating_v(v[k], bit));
         }
         previous = odd_places;
     });

@@ -10,19 +10,19 @@ inline void sentence_v(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.capital_pending;
     uint64_t previous = 0;  // the letters raised in the chunk before, bit k for its byte k
     for_each_chunk(n, [&](const chunk_span& span, size_t) {
-        vec lowered[4];
+        vec lowered_blocks[4];
         uint64_t letter_bits = 0, terminator_bits = 0;
         for (int k = 0; k < span.blocks; ++k) {
             const vec v = load(in + span.base + span.offset[k]);
             const vec letter = letters(v);
-            lowered[k] = v_or(v, v_and(letter, splat(case_bit)));
+            lowered_blocks[k] = v_or(v, v_and(letter, splat(case_bit)));
             vec ends = terminator_lanes(v);
             if constexpr (lines) ends = v_or(ends, eq(v, '\n'));
             letter_bits |= simd::bits(letter) << span.offset[k];
             terminator_bits |= simd::bits(ends) << span.offset[k];
         }
         const uint64_t raise = first_after(letter_bits >> span.skip, terminator_bits >> span.skip, pending);
-        store_chunk(out, lowered, span, raise, previous);
+        store_chunk(out, lowered_blocks, span, raise, previous);
         previous = raise;
     });
     state.capital_pending = pending;

@@ -33,8 +33,8 @@ constexpr minor_sets make_minor_sets() {
     s.exact = true;
     byte bit[26] = {};
     unsigned groups = 0;
-    const auto claim = [&s](byte* letters, byte c) {
-        byte& held = letters[c & 15];
+    const auto claim = [&s](byte* place, byte c) {
+        byte& held = place[c & 15];
         if (held != 0 && held != c) s.exact = false;
         held = c;
         return c & 15;
