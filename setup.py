@@ -1,10 +1,11 @@
-"""The build step behind pyproject.toml: the library is built with CMake and
-installed inside the morvel package, so the wheel holds a native library and
-is tagged for its platform. It is loaded through ctypes, not as an extension
-module, so any Python 3 on that platform can use it: py3-none-PLATFORM.
+"""The build step behind pyproject.toml: the extension module morvel._morvel
+is built by CMake (the target morvel_python of python/CMakeLists.txt, which
+links the library's conversion core into it, each CPU tier's unit with its own
+flags) and put inside the package. The wheel is tagged for this interpreter
+and platform, for example cp311-cp311-linux_x86_64.
 
-Needs CMake 3.21 and a C++17 compiler; Ninja is used when it is on PATH.
-CMAKE_ARGS adds arguments to the configure step (for example
+Needs CMake 3.21, a C++17 compiler and Python's headers; Ninja is used when it
+is on PATH. CMAKE_ARGS adds arguments to the configure step (for example
 CMAKE_ARGS=-DMORVEL_SIMD=OFF)."""
 
 import base64
@@ -19,9 +20,8 @@ import sysconfig
 import tempfile
 import zipfile
 
-from setuptools import Command, setup
-from setuptools.command.build_py import build_py
-from setuptools.dist import Distribution
+from setuptools import Command, Extension, setup
+from setuptools.command.build_ext import build_ext
 
 try:
     from setuptools.command.bdist_wheel import bdist_wheel
@@ -33,76 +33,50 @@ except ImportError:  # setuptools before 70.1
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-if sys.platform in ("win32", "cygwin"):
-    LIBRARY = "tavrin-morvel.dll"
-elif sys.platform == "darwin":
-    LIBRARY = "tavrin-morvel.dylib"
-else:
-    LIBRARY = "tavrin-morvel.so"
-
-
 def version():
     # The header's MORVEL_VERSION is the one source of the version.
     with open(os.path.join(HERE, "include", "morvel.h")) as header:
         return re.search(r'^#define MORVEL_VERSION "([0-9.]+)"$', header.read(), re.M).group(1)
 
 
-class BuildWithLibrary(build_py):
-    """build_py, then the library built by CMake and copied into the package."""
+class BuildWithCMake(build_ext):
+    """build_ext for the one extension: CMake builds it, setuptools places it."""
 
-    def run(self):
-        super().run()
-        if getattr(self, "editable_mode", False):
-            # An editable install imports the package from the source tree.
-            target = os.path.join(HERE, "python", "morvel")
-        else:
-            target = os.path.join(self.build_lib, "morvel")
-        os.makedirs(target, exist_ok=True)
-        shutil.copy2(self.build_library(), os.path.join(target, LIBRARY))
-
-    def build_library(self):
+    def build_extension(self, ext):
         cmake = shutil.which("cmake")
         if cmake is None:
-            raise SystemExit("morvel: building the library needs CMake 3.21 or newer on PATH")
-        temp = os.path.abspath(self.get_finalized_command("build").build_temp)
-        build_dir = os.path.join(temp, "cmake")
-        stage = os.path.join(temp, "stage")
+            raise SystemExit("morvel: building the extension needs CMake 3.21 or newer on PATH")
+        build_dir = os.path.join(os.path.abspath(self.build_temp), "cmake")
         configure = [cmake, "-S", HERE, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-                     "-DBUILD_TESTING=OFF", "-DMORVEL_BUILD_TOOL=OFF", "-DCMAKE_INSTALL_LIBDIR=lib"]
+                     "-DBUILD_TESTING=OFF", "-DMORVEL_BUILD_TOOL=OFF", "-DMORVEL_BUILD_PYTHON=ON",
+                     "-DPython3_EXECUTABLE=" + sys.executable]
         fresh = not os.path.exists(os.path.join(build_dir, "CMakeCache.txt"))
         if fresh and "CMAKE_GENERATOR" not in os.environ and shutil.which("ninja"):
             configure += ["-G", "Ninja"]
         configure += shlex.split(os.environ.get("CMAKE_ARGS", ""))
-        for command in (configure,
-                        [cmake, "--build", build_dir, "--config", "Release"],
-                        [cmake, "--install", build_dir, "--config", "Release", "--prefix", stage]):
+        build = [cmake, "--build", build_dir, "--config", "Release", "--target", "morvel_python"]
+        for command in (configure, build):
             self.announce(" ".join(command), level=2)
             subprocess.check_call(command)
-        # Windows puts the DLL in bin/, every other system the library in lib/.
-        for sub in ("bin", "lib"):
-            path = os.path.join(stage, sub, LIBRARY)
-            if os.path.isfile(path):
-                return path
-        raise SystemExit("morvel: CMake installed no %s under %s" % (LIBRARY, stage))
+        built = os.path.join(build_dir, "python", "morvel", os.path.basename(self.get_ext_filename(ext.name)))
+        if not os.path.isfile(built):
+            raise SystemExit("morvel: CMake built no %s (is there a Python 3 with its headers?)" % built)
+        target = self.get_ext_fullpath(ext.name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copy2(built, target)
 
 
-if bdist_wheel is not None:
+def wheel_tag():
+    """This interpreter's tag, its ABI's and its platform's: cp311-cp311-linux_x86_64."""
+    interpreter = "cp" if sys.implementation.name == "cpython" else sys.implementation.name[:2]
+    version = "%s%d%d" % (interpreter, sys.version_info[0], sys.version_info[1])
+    return (version, version, re.sub(r"[-.]", "_", sysconfig.get_platform()))
 
-    class PlatformWheel(bdist_wheel):
-        """A wheel for this platform, for any Python 3: the library is loaded
-        through ctypes, so there is no ABI of the interpreter to match."""
 
-        def finalize_options(self):
-            super().finalize_options()
-            self.root_is_pure = False
-
-        def get_tag(self):
-            return ("py3", "none", super().get_tag()[2])
-
-else:
+if bdist_wheel is None:
 
     class PlatformWheel(Command):
-        """The same wheel where neither setuptools (before 70.1) nor a wheel
+        """A wheel where neither setuptools (before 70.1) nor a wheel
         package provides bdist_wheel, as with an interpreter whose setuptools
         came without wheel: an offline build then still works. It does what
         this package needs and no more: the files of build_lib and a
@@ -118,7 +92,7 @@ else:
             self.dist_dir = self.dist_dir or "dist"
 
         def get_tag(self):
-            return ("py3", "none", re.sub(r"[-.]", "_", sysconfig.get_platform()))
+            return wheel_tag()
 
         def write_wheelfile(self, dist_info, generator="morvel setup.py"):
             with open(os.path.join(dist_info, "WHEEL"), "w") as f:
@@ -165,15 +139,12 @@ else:
             self.announce("created " + wheel, level=2)
 
 
-class BinaryDistribution(Distribution):
-    """A distribution with native code, so that installs go to platlib."""
-
-    def has_ext_modules(self):
-        return True
-
+commands = {"build_ext": BuildWithCMake}
+if bdist_wheel is None:
+    commands["bdist_wheel"] = PlatformWheel
 
 setup(
     version=version(),
-    distclass=BinaryDistribution,
-    cmdclass={"build_py": BuildWithLibrary, "bdist_wheel": PlatformWheel},
+    ext_modules=[Extension("morvel._morvel", sources=["python/module.cpp"])],
+    cmdclass=commands,
 )

@@ -13,6 +13,7 @@
 
 #include "morvel.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "core.h"
 
 namespace {
 
@@ -121,6 +124,7 @@ struct style {
     bytes (*reference)(const bytes&);
 };
 
+// In the order of morvel::style, so that the core is asked for the same style.
 const style styles[] = {
     {"lower", morvel_lower, ref_lower},
     {"upper", morvel_upper, ref_upper},
@@ -175,6 +179,53 @@ void check(const style& s, const bytes& text, const char* input, const unsigned 
     morvel_free(result);
 }
 
+// The text in spans through the conversion core, cut where the input's
+// bytes say, each span in a heap block of its own size; whole mode must give
+// what the export gives, and by lines each line what the export gives it.
+void check_spans(const style& s, morvel::style core_style, const bytes& text, const std::uint8_t* data,
+                 std::size_t size) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t k = 0; k < 4 && k < size; ++k) cuts.push_back(text.empty() ? 0 : data[k] * 7919u % (text.size() + 1));
+    std::sort(cuts.begin(), cuts.end());
+    for (morvel::mode m : {morvel::mode::whole, morvel::mode::lines}) {
+        bytes want;
+        if (m == morvel::mode::whole) {
+            want = s.reference(text);
+        } else {
+            for (std::size_t at = 0; at < text.size();) {
+                std::size_t end = at;
+                while (end < text.size() && text[end] != '\n') ++end;
+                end = std::min(end + 1, text.size());
+                const bytes line = s.reference(bytes(text.begin() + at, text.begin() + end));
+                want.insert(want.end(), line.begin(), line.end());
+                at = end;
+            }
+        }
+        bytes got;
+        morvel::carry state{};
+        std::size_t from = 0;
+        for (std::size_t k = 0; k <= cuts.size(); ++k) {
+            const bool last = k == cuts.size();
+            const std::size_t to = last ? text.size() : std::max(cuts[k], from);
+            const std::size_t n = to - from;
+            auto* in = static_cast<unsigned char*>(std::malloc(n + 1));
+            auto* out = static_cast<unsigned char*>(std::malloc(n + 1));
+            if (in == nullptr || out == nullptr) std::abort();
+            if (n != 0) std::memcpy(in, text.data() + from, n);
+            const std::size_t done = morvel::convert_span(core_style, in, out, n, state, m, last);
+            if (done > n || (last && done != n) || n - done > morvel::longest_small_word)
+                fail(s, "a span held back more than it may", text, nullptr, 0, want);
+            got.insert(got.end(), out, out + done);
+            std::free(in);
+            std::free(out);
+            from += done;
+        }
+        if (got != want)
+            fail(s, m == morvel::mode::whole ? "differs in spans" : "differs in spans by lines", text, got.data(),
+                 got.size(), want);
+    }
+}
+
 void run_one(const std::uint8_t* data, std::size_t size) {
     // The text ends at the first NUL of the input, as a C string would.
     const auto* nul = size != 0 ? static_cast<const std::uint8_t*>(std::memchr(data, 0, size)) : nullptr;
@@ -195,6 +246,8 @@ void run_one(const std::uint8_t* data, std::size_t size) {
 
     for (const style& s : styles) check(s, text, input, block, before, block_size);
     std::free(block);
+    for (std::size_t k = 0; k < sizeof styles / sizeof styles[0]; ++k)
+        check_spans(styles[k], static_cast<morvel::style>(k), text, data, size);
 
     // Bytes after the first NUL must not change any result.
     if (nul != nullptr && n + 1 < size) {

@@ -70,7 +70,9 @@ inline std::string convert(style export_, std::string_view text) {
     constexpr std::size_t stack_size = 256;
     if (text.size() < stack_size) {
         char copy[stack_size];
-        std::memcpy(copy, text.data(), text.size());
+        // An empty view may have no data at all (a null data()), and memcpy
+        // must not be given a null pointer even for no bytes.
+        if (!text.empty()) std::memcpy(copy, text.data(), text.size());
         copy[text.size()] = '\0';
         return convert_terminated(export_, copy, text.size());
     }

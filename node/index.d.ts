@@ -1,7 +1,8 @@
 /// <reference types="node" />
 // morvel: a string gives a string (through UTF-8); a Buffer or any other
-// Uint8Array gives a new Buffer. A NUL inside throws a RangeError, another
-// type a TypeError.
+// Uint8Array gives a new Buffer. A NUL inside throws a RangeError (code
+// 'ERR_INVALID_ARG_VALUE'), another type a TypeError (code
+// 'ERR_INVALID_ARG_TYPE'), exhausted memory an Error with code 'ENOMEM'.
 
 /** Lower case: 'Hello, World!' -> 'hello, world!' */
 export function lower(text: string): string;
@@ -26,5 +27,5 @@ export function title(text: string): string;
 export function title(text: Uint8Array): Buffer;
 /** The library's version text, '1.0.0'. */
 export function version(): string;
-/** The library file that was loaded (a bare name when the system loader found it). */
+/** The addon file that was loaded, morvel.node; the library's core is compiled into it. */
 export const libraryPath: string;

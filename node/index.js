@@ -1,6 +1,6 @@
 'use strict';
 // morvel for Node.js: change the letter case of text in seven styles, through
-// the tavrin-morvel library loaded with koffi.
+// the addon morvel.node, which holds the library's conversion core.
 //
 //     const morvel = require('morvel');
 //     morvel.title('a WALK in the park');        // 'A Walk in the Park'
@@ -9,264 +9,106 @@
 // A string is converted through UTF-8 and comes back as a string; only the 52
 // ASCII letters ever change, so every other character comes back intact (a
 // lone surrogate becomes U+FFFD, as in every UTF-8 encoding of Node). A Buffer
-// or any other Uint8Array comes back as a new Buffer of the same length. A
-// text that holds a NUL throws a RangeError (the library would see only the
-// part before it), any other type a TypeError; exhausted memory throws an
-// Error with code 'ENOMEM'.
+// or any other Uint8Array comes back as a new Buffer of the same length (below
+// 8 KiB one that, like those of Buffer.allocUnsafe, shares its ArrayBuffer). A
+// text that holds a NUL throws a RangeError with code 'ERR_INVALID_ARG_VALUE',
+// any other type a TypeError with code 'ERR_INVALID_ARG_TYPE'; exhausted
+// memory throws an Error with code 'ENOMEM'.
 //
-// The library is loaded when this module is first required, from the first of
-// these places that has it (PKG is this package's directory):
-//   1. the file named by the environment variable MORVEL_LIBRARY, when it is
-//      set (then nowhere else); a bare file name is taken from the current
-//      directory when it is there, else left to the system loader's search;
-//   2. PKG itself (beside this file);
-//   3. a build tree: PKG/../build/*/, in name order;
-//   4. an install prefix: PKG/../lib, PKG/../lib64 and, on Windows, PKG/../bin,
-//      then the lib directory of Node's own prefix;
-//   5. the system loader, by file name (LD_LIBRARY_PATH, the loader cache, PATH).
-// A candidate that fails to load is passed over, and so is one built with a
-// sanitizer whose runtime is not in this process (loading it would end the
-// process). When none loads, require() throws an Error with code
-// 'MORVEL_LIBRARY_NOT_FOUND' whose message names every place tried.
+// The addon is the one built for this platform, in this package's
+// prebuilds/<platform>-<arch>/ (build.js builds it in the source tree).
 
-const fs = require('node:fs');
 const path = require('node:path');
-const koffi = require('koffi');
 
-const FILE_NAME = process.platform === 'win32' || process.platform === 'cygwin'
-  ? 'tavrin-morvel.dll'
-  : process.platform === 'darwin' ? 'tavrin-morvel.dylib' : 'tavrin-morvel.so';
+const addonPath = path.join(__dirname, 'prebuilds', `${process.platform}-${process.arch}`, 'morvel.node');
 
-const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];
+let addon;
+try {
+  addon = require(addonPath);
+} catch (error) {
+  if (error.code !== 'MODULE_NOT_FOUND') throw error;
+  const missing = new Error(`morvel: this package holds no addon for ${process.platform}-${process.arch} ` +
+    `(${addonPath}); build it from the source tree with \`npm install\` in node/`);
+  missing.code = 'MORVEL_ADDON_NOT_FOUND';
+  throw missing;
+}
 
-function isFile(file) {
+// A Uint8Array is known by the intrinsic getters of %TypedArray%.prototype,
+// which never run the caller's code (a Proxy's trap, an own `length`); the
+// addon reads it and writes the result into a Buffer allocated here.
+const typedArray = Object.getPrototypeOf(Uint8Array.prototype);
+const getter = (name) => Function.prototype.call.bind(Object.getOwnPropertyDescriptor(typedArray, name).get);
+const tagOf = getter(Symbol.toStringTag);
+const lengthOf = getter('length');
+const { allocUnsafe, allocUnsafeSlow, from } = Buffer;
+
+// A new ArrayBuffer costs about as much as converting 4 KiB, so, as
+// Buffer.allocUnsafe does below 4 KiB with Node's pool, results of 4 KiB to
+// 8 KiB are cut from a slab of 32 KiB; a larger one has its own.
+const SLAB_BYTES = 32 * 1024;
+const SLAB_FROM = 4 * 1024;
+const SLAB_TO = 8 * 1024;
+let slab = null;
+let slabUsed = SLAB_BYTES;
+
+function allocate(n) {
+  if (n < SLAB_FROM || n > SLAB_TO) return allocUnsafe(n);
+  if (slabUsed + n > SLAB_BYTES) {
+    slab = allocUnsafeSlow(SLAB_BYTES).buffer;
+    slabUsed = 0;
+  }
+  const out = from(slab, slabUsed, n);
+  slabUsed += (n + 7) & ~7;
+  return out;
+}
+
+function bytes(convert, name, text) {
+  if (tagOf(text) !== 'Uint8Array') return convert(text); // the addon's TypeError
+  let out;
   try {
-    return fs.statSync(file).isFile();
+    out = allocate(lengthOf(text));
   } catch {
-    return false;
-  }
-}
-
-function places() {
-  const parent = path.dirname(__dirname);
-  const list = [['beside the package', path.join(__dirname, FILE_NAME)]];
-  const buildDir = path.join(parent, 'build');
-  let builds = [];
-  try {
-    builds = fs.readdirSync(buildDir).sort().map((d) => path.join(buildDir, d, FILE_NAME)).filter(isFile);
-  } catch {
-    // no build directory
-  }
-  if (builds.length === 0) list.push(['a build tree (nothing matched)', path.join(buildDir, '*', FILE_NAME)]);
-  for (const file of builds) list.push(['a build tree', file]);
-  for (const sub of ['lib', 'lib64'].concat(process.platform === 'win32' ? ['bin'] : [])) {
-    list.push(['an install prefix', path.join(parent, sub, FILE_NAME)]);
-  }
-  list.push(['the Node.js prefix', path.join(path.dirname(path.dirname(process.execPath)), 'lib', FILE_NAME)]);
-  list.push(['the system loader', FILE_NAME]);
-  return list;
-}
-
-// The DT_NEEDED names of an ELF library, from its section headers; [] for any
-// file that is not ELF or cannot be read so (the loader then has the last word).
-function elfNeeded(file) {
-  try {
-    const data = fs.readFileSync(file);
-    if (data.readUInt32BE(0) !== 0x7f454c46) return [];
-    const wide = data[4] === 2;
-    const little = data[5] === 1;
-    const u16 = (at) => (little ? data.readUInt16LE(at) : data.readUInt16BE(at));
-    const u32 = (at) => (little ? data.readUInt32LE(at) : data.readUInt32BE(at));
-    const word = (at) => (wide ? Number(little ? data.readBigUInt64LE(at) : data.readBigUInt64BE(at)) : u32(at));
-    const shoff = word(wide ? 0x28 : 0x20);
-    const shentsize = u16(wide ? 0x3a : 0x2e);
-    const shnum = u16(wide ? 0x3c : 0x30);
-    const section = (i) => {
-      const at = shoff + i * shentsize;
-      return wide
-        ? { type: u32(at + 4), offset: word(at + 24), size: word(at + 32), link: u32(at + 40) }
-        : { type: u32(at + 4), offset: u32(at + 16), size: u32(at + 20), link: u32(at + 24) };
-    };
-    const names = [];
-    for (let i = 0; i < shnum; i++) {
-      const dyn = section(i);
-      if (dyn.type !== 6) continue; // SHT_DYNAMIC
-      const strings = section(dyn.link).offset;
-      const size = wide ? 16 : 8;
-      for (let at = dyn.offset; at + size <= dyn.offset + dyn.size; at += size) {
-        const tag = word(at);
-        if (tag === 0) break; // DT_NULL
-        if (tag === 1) { // DT_NEEDED
-          const start = strings + word(at + size / 2);
-          names.push(data.toString('utf8', start, data.indexOf(0, start)));
-        }
-      }
-    }
-    return names;
-  } catch {
-    return [];
-  }
-}
-
-const SANITIZER_NEEDED = /^lib(?:clang_rt\.)?(hwasan|asan|tsan|msan)\b/;
-const SANITIZERS = {
-  asan: 'AddressSanitizer', hwasan: 'HWAddressSanitizer', tsan: 'ThreadSanitizer', msan: 'MemorySanitizer',
-};
-
-// Why the library at file must not be loaded into this process, or null. A
-// sanitizer's runtime must be in the process from its start (LD_PRELOAD).
-function missingSanitizer(file) {
-  if (process.platform !== 'linux') return null;
-  for (const name of elfNeeded(file)) {
-    const match = SANITIZER_NEEDED.exec(name);
-    if (!match) continue;
-    let maps = '';
-    try {
-      maps = fs.readFileSync('/proc/self/maps', 'utf8');
-    } catch {
-      // without /proc nothing shows the runtime loaded
-    }
-    const loaded = new RegExp(`/lib(?:clang_rt\\.)?${match[1]}[-.]`).test(maps);
-    if (!loaded) {
-      return `built with ${SANITIZERS[match[1]]}; its runtime ${name} is not loaded in this process, ` +
-        'and loading it now would end the process (preload it with LD_PRELOAD)';
-    }
-  }
-  return null;
-}
-
-function load() {
-  const env = process.env.MORVEL_LIBRARY;
-  let list;
-  if (env) {
-    list = [['MORVEL_LIBRARY', isFile(env) ? path.resolve(env) : env]];
-  } else {
-    list = places();
-  }
-  const tried = [];
-  for (const [what, where] of list) {
-    const byName = path.basename(where) === where;
-    // Paths are loaded only when the file is there, so that a missing file
-    // is not handed on to the system loader's own search.
-    if (!byName) {
-      if (!isFile(where)) {
-        tried.push(`  ${what}: ${where} (no such file)`);
-        continue;
-      }
-      const reason = missingSanitizer(where);
-      if (reason) {
-        tried.push(`  ${what}: ${where} (${reason})`);
-        continue;
-      }
-    }
-    try {
-      return { lib: koffi.load(where), libraryPath: where };
-    } catch (error) {
-      tried.push(`  ${what}: ${where} (${error.message})`);
-    }
-  }
-  const advice = env ? 'MORVEL_LIBRARY is set, so no other place was tried.'
-    : "Set MORVEL_LIBRARY to the library's path.";
-  const error = new Error(`morvel: cannot load the library ${FILE_NAME}; tried:\n${tried.join('\n')}\n${advice}`);
-  error.code = 'MORVEL_LIBRARY_NOT_FOUND';
-  throw error;
-}
-
-const { lib, libraryPath } = load();
-
-// Results are declared as plain pointers, never as strings: koffi would copy
-// a string result and drop the pointer, so the block could never be freed.
-// Inputs are declared as bytes, so that they are passed as the caller's
-// NUL-terminated copy, not re-encoded.
-const native = {
-  styles: {},
-  free: lib.func('void morvel_free(void *result)'),
-  version: lib.func('const char *morvel_version(void)'),
-  // Copies n bytes of a result out of the library's block.
-  decode: (pointer, n) => koffi.decode(pointer, 'uint8_t', n),
-};
-for (const name of STYLES) {
-  native.styles[name] = lib.func(`void *morvel_${name}(const uint8_t *text)`);
-}
-
-function describe(value) {
-  if (value === null) return 'null';
-  if (typeof value === 'object') return `an instance of ${value.constructor ? value.constructor.name : 'Object'}`;
-  return `type ${typeof value}`;
-}
-
-function convert(name, text) {
-  let bytes;
-  let nul;
-  if (typeof text === 'string') {
-    nul = text.indexOf('\0');
-    bytes = Buffer.from(text, 'utf8');
-  } else if (text instanceof Uint8Array) {
-    nul = text.indexOf(0);
-    bytes = text;
-  } else {
-    const error = new TypeError(
-      `morvel.${name}: the text must be a string, Buffer or Uint8Array; received ${describe(text)}`);
-    error.code = 'ERR_INVALID_ARG_TYPE';
-    throw error;
-  }
-  if (nul !== -1) {
-    const error = new RangeError(`morvel.${name}: the text holds a NUL at index ${nul}`);
-    error.code = 'ERR_INVALID_ARG_VALUE';
-    throw error;
-  }
-  const terminated = Buffer.allocUnsafe(bytes.length + 1);
-  terminated.set(bytes);
-  terminated[bytes.length] = 0;
-  const result = native.styles[name](terminated);
-  if (result === null || result === 0n) {
-    const error = new Error(`morvel.${name}: the library could not allocate the result`);
+    const error = new Error(`morvel.${name}: could not allocate memory for the result`);
     error.code = 'ENOMEM';
     throw error;
   }
-  let out;
-  try {
-    // A result has exactly as many bytes as its input.
-    const copy = native.decode(result, bytes.length);
-    out = Buffer.from(copy.buffer, copy.byteOffset, copy.length);
-  } finally {
-    native.free(result);
-  }
-  return typeof text === 'string' ? out.toString('utf8') : out;
+  return convert(text, out);
 }
+
+const {
+  lower: lowerNative, upper: upperNative, inverse: inverseNative, alternating: alternatingNative,
+  sentence: sentenceNative, capitalized: capitalizedNative, title: titleNative,
+} = addon;
 
 // Lower case: 'Hello, World!' -> 'hello, world!'
 exports.lower = function lower(text) {
-  return convert('lower', text);
+  return typeof text === 'string' ? lowerNative(text) : bytes(lowerNative, 'lower', text);
 };
 // Upper case: 'Hello, World!' -> 'HELLO, WORLD!'
 exports.upper = function upper(text) {
-  return convert('upper', text);
+  return typeof text === 'string' ? upperNative(text) : bytes(upperNative, 'upper', text);
 };
 // Inverse case, each letter swapped: 'Hello, World!' -> 'hELLO, wORLD!'
 exports.inverse = function inverse(text) {
-  return convert('inverse', text);
+  return typeof text === 'string' ? inverseNative(text) : bytes(inverseNative, 'inverse', text);
 };
 // Lower at even byte positions, upper at odd ones: 'Hello, World!' -> 'hElLo, WoRlD!'
 exports.alternating = function alternating(text) {
-  return convert('alternating', text);
+  return typeof text === 'string' ? alternatingNative(text) : bytes(alternatingNative, 'alternating', text);
 };
 // Sentence case, a capital after '.', '!' or '?': 'WHAT?yes!no' -> 'What?Yes!No'
 exports.sentence = function sentence(text) {
-  return convert('sentence', text);
+  return typeof text === 'string' ? sentenceNative(text) : bytes(sentenceNative, 'sentence', text);
 };
 // Every word capitalized: 'a WALK in the park' -> 'A Walk In The Park'
 exports.capitalized = function capitalized(text) {
-  return convert('capitalized', text);
+  return typeof text === 'string' ? capitalizedNative(text) : bytes(capitalizedNative, 'capitalized', text);
 };
 // Title case, minor words lower after the first: 'a WALK in the park' -> 'A Walk in the Park'
 exports.title = function title(text) {
-  return convert('title', text);
+  return typeof text === 'string' ? titleNative(text) : bytes(titleNative, 'title', text);
 };
-// The library's version text, '1.0.0' (static in the library; never freed).
-exports.version = function version() {
-  return native.version();
-};
-exports.libraryPath = libraryPath;
-// For the tests: the bound exports, replaceable to watch what is freed.
-Object.defineProperty(exports, '_native', { value: native, enumerable: false });
+// The library's version text, '1.0.0'.
+exports.version = addon.version;
+// The addon file loaded.
+exports.libraryPath = addonPath;

@@ -1,22 +1,18 @@
 """Tests of the morvel Python module: python3 -m unittest test_morvel.
 
-The library is the one MORVEL_LIBRARY names (CTest sets it to the library just
-built) or, without it, the first the module's own search finds.
+The module is the first morvel on the path: CTest runs these from the build's
+python/ directory, which holds the package with the extension just built.
 """
 
 import ast
 import ctypes
-import glob
 import os
 import random
-import shutil
-import struct
 import subprocess
 import sys
-import tempfile
+import textwrap
 import threading
 import unittest
-from unittest import mock
 
 import morvel
 
@@ -105,6 +101,11 @@ def convert(style, text):
     return getattr(morvel, style)(text)
 
 
+def sanitized():
+    """True when AddressSanitizer's runtime was preloaded for the module."""
+    return "asan" in os.environ.get("LD_PRELOAD", "")
+
+
 class SampleTest(unittest.TestCase):
     def test_samples_as_str(self):
         for style, text, want in SAMPLES:
@@ -144,9 +145,28 @@ class SampleTest(unittest.TestCase):
             with self.subTest(style=style):
                 self.assertEqual(convert(style, data), REFERENCES[style](data))
 
+    def test_every_kind_of_text_at_every_length_that_changes_its_path(self):
+        # Short and long texts (a str of wide characters converts through a
+        # buffer on the stack up to 512 bytes; from 64 KiB on without the
+        # lock), as a str of ASCII, of Latin-1 and of wider characters, as
+        # bytes and as a bytearray.
+        rng = random.Random(2)
+        words = ["of", "the", "WALK", "été", "An", "it?", "x.", "\t", "\n", " ", " ", "\r", "\x80ÿ"]
+        for size in (1, 511, 513, 70000):
+            text = "".join(rng.choice(words) for _ in range(size // 3))[:size]
+            ascii_text = "".join(c for c in text if c < "\x80")
+            wide_text = text.replace("ÿ", "\u0100")
+            for style in STYLES:
+                with self.subTest(style=style, size=size):
+                    for sample in (text, ascii_text, wide_text):
+                        want = REFERENCES[style](sample.encode())
+                        self.assertEqual(convert(style, sample), want.decode())
+                        self.assertEqual(convert(style, sample.encode()), want)
+                        self.assertEqual(convert(style, bytearray(sample.encode())), want)
+
     def test_version(self):
         self.assertEqual(morvel.version(), "1.0.0")
-        self.assertIs(type(morvel.version()), str)
+        self.assertEqual(morvel.__version__, "1.0.0")
 
 
 class TypesTest(unittest.TestCase):
@@ -155,6 +175,7 @@ class TypesTest(unittest.TestCase):
             with self.subTest(style=style):
                 self.assertEqual(convert(style, ""), "")
                 self.assertEqual(convert(style, b""), b"")
+                self.assertEqual(convert(style, bytearray()), b"")
 
     def test_binary_inputs_give_bytes(self):
         inputs = [
@@ -162,6 +183,7 @@ class TypesTest(unittest.TestCase):
             bytearray(b"a WALK"),
             memoryview(b"a WALK"),
             memoryview(b"xa WALKx")[1:-1],
+            memoryview(bytearray(b"a WALK")),
         ]
         for data in inputs:
             with self.subTest(data=data):
@@ -182,6 +204,7 @@ class TypesTest(unittest.TestCase):
         self.assertEqual(morvel.upper(Text("ab")), "AB")
         self.assertIs(type(morvel.upper(Text("ab"))), str)
         self.assertEqual(morvel.upper(Data(b"ab")), b"AB")
+        self.assertIs(type(morvel.upper(Data(b"ab"))), bytes)
 
     def test_input_is_not_changed(self):
         data = bytearray(b"Hello, World!")
@@ -193,17 +216,34 @@ class TypesTest(unittest.TestCase):
         self.assertEqual(text, "Hello, World!")
 
     def test_wrong_types(self):
-        for bad in (None, 1, 1.5, ["a"], ("a",), object(), ctypes.c_char_p(b"a")):
+        import array
+
+        for bad in (None, 1, 1.5, ["a"], ("a",), object(), array.array("b", b"a")):
             for style in STYLES:
                 with self.subTest(style=style, bad=bad):
-                    with self.assertRaises(TypeError):
+                    with self.assertRaisesRegex(TypeError, "expected str, bytes"):
                         convert(style, bad)
+        # A call takes exactly one text.
+        with self.assertRaises(TypeError):
+            morvel.lower()
+        with self.assertRaises(TypeError):
+            morvel.lower("a", "b")
 
-    def test_nul_raises_value_error(self):
-        for text in ("\0", "a\0", "\0a", "ab\0cd", b"\0", b"ab\0cd", bytearray(b"a\0")):
+    def test_released_memoryview(self):
+        view = memoryview(b"ab")
+        view.release()
+        with self.assertRaises(ValueError):
+            morvel.upper(view)
+
+    def test_nul_raises_value_error_with_its_index(self):
+        # The index counts characters in a str and bytes otherwise.
+        cases = [("\0", 0), ("a\0", 1), ("\0a", 0), ("ab\0cd", 2), ("éé\0", 2), ("日本\0語", 2),
+                 ("😀\0", 1), (b"\0", 0), (b"ab\0cd", 2), ("éé\0".encode(), 4),
+                 (bytearray(b"a\0"), 1), (memoryview(b"xa\0")[1:], 1)]
+        for text, index in cases:
             for style in STYLES:
                 with self.subTest(style=style, text=text):
-                    with self.assertRaises(ValueError):
+                    with self.assertRaisesRegex(ValueError, "NUL at index %d$" % index):
                         convert(style, text)
 
     def test_unicode_round_trip(self):
@@ -218,6 +258,24 @@ class TypesTest(unittest.TestCase):
                                  [c for c in text if ord(c) > 127])
                 self.assertEqual(got.encode("utf-8"), convert(style, text.encode("utf-8")))
 
+    @unittest.skipUnless(hasattr(ctypes, "pythonapi"), "needs CPython's own API")
+    def test_str_with_its_utf8_cached(self):
+        # CPython keeps a str's UTF-8 once asked for it; the module reads it.
+        make_cache = ctypes.pythonapi.PyUnicode_AsUTF8
+        make_cache.argtypes, make_cache.restype = [ctypes.py_object], ctypes.c_void_p
+        for text in ("café ÉTÉ, the END", "日本 of THE 😀 x" * 50, "a\0é"):
+            cached = "".join(list(text))  # a new str of its own
+            make_cache(cached)
+            for style in STYLES:
+                with self.subTest(style=style, text=text):
+                    try:
+                        want = convert(style, text)
+                    except ValueError as error:
+                        with self.assertRaisesRegex(ValueError, str(error)):
+                            convert(style, cached)
+                    else:
+                        self.assertEqual(convert(style, cached), want)
+
     def test_surrogate_escapes_convert_like_their_bytes(self):
         data = b"ab\xff\xfecd \x80xy"
         text = data.decode("utf-8", "surrogateescape")
@@ -230,74 +288,58 @@ class TypesTest(unittest.TestCase):
         with self.assertRaises(UnicodeEncodeError):
             morvel.upper("a\ud800b")
 
-    def test_null_result_raises_memory_error(self):
-        # The library gives a null result only when memory runs out; an export
-        # that returns null stands in for it.
-        for null in (None, 0):
-            with self.assertRaises(MemoryError):
-                morvel._convert(lambda data, null=null: null, "text")
+    @unittest.skipUnless(sys.platform.startswith("linux"), "needs RLIMIT_AS")
+    def test_exhausted_memory_raises_memory_error(self):
+        if sanitized():
+            self.skipTest("AddressSanitizer reserves more address space than the limit")
+        # With the address space capped above what the texts take, no result fits.
+        code = textwrap.dedent("""
+            import resource, morvel
+            texts = [b"a" * (32 << 20), "a" * (32 << 20), "\u00e9" * (16 << 20),
+                     bytearray(b"a") * (32 << 20)]
+            with open("/proc/self/statm") as statm:
+                used = int(statm.read().split()[0]) * resource.getpagesize()
+            resource.setrlimit(resource.RLIMIT_AS, (used + (8 << 20), resource.RLIM_INFINITY))
+            for text in texts:
+                try:
+                    morvel.upper(text)
+                    print("converted")
+                except MemoryError:
+                    print("MemoryError")
+        """)
+        run = subprocess.run([sys.executable, "-B", "-c", code], capture_output=True, text=True,
+                             timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout.split(), ["MemoryError"] * 4)
 
 
 class BoundaryTest(unittest.TestCase):
-    def test_every_export_is_declared(self):
+    def test_module_is_the_extension_with_the_core_inside(self):
+        # Nothing is loaded but the extension itself.
+        self.assertTrue(morvel._morvel.__file__.startswith(os.path.dirname(morvel.__file__)))
         for style in STYLES:
-            with self.subTest(style=style):
-                export = getattr(morvel._lib, "morvel_" + style)
-                self.assertEqual(export.argtypes, [ctypes.c_char_p])
-                # An address, not c_char_p, so that the block can be freed.
-                self.assertIs(export.restype, ctypes.c_void_p)
-        self.assertEqual(morvel._lib.morvel_free.argtypes, [ctypes.c_void_p])
-        self.assertIsNone(morvel._lib.morvel_free.restype)
-        self.assertEqual(morvel._lib.morvel_version.argtypes, [])
-        self.assertIs(morvel._lib.morvel_version.restype, ctypes.c_void_p)
-
-    def test_every_result_is_freed(self):
-        real = morvel._lib
-
-        class Recording:
-            def __init__(self):
-                self.freed = []
-
-            def morvel_free(self, block):
-                self.freed.append(block)
-                real.morvel_free(block)
-
-        recording = Recording()
-        with mock.patch.object(morvel, "_lib", recording):
-            for style in STYLES:
-                convert(style, "Hello")
-                convert(style, b"")
-        self.assertEqual(len(recording.freed), 2 * len(STYLES))
-        self.assertTrue(all(isinstance(b, int) and b for b in recording.freed))
-
-    def test_result_is_freed_when_copying_fails(self):
-        freed = []
-        real = morvel._lib
-
-        class Recording:
-            def morvel_free(self, block):
-                freed.append(block)
-                real.morvel_free(block)
-
-        with mock.patch.object(morvel, "_lib", Recording()), \
-                mock.patch.object(morvel.ctypes, "string_at", side_effect=RuntimeError):
-            with self.assertRaises(RuntimeError):
-                morvel.title("a walk")
-        self.assertEqual(len(freed), 1)
+            self.assertIs(getattr(morvel, style), getattr(morvel._morvel, style))
+            self.assertEqual(getattr(morvel, style).__text_signature__, "(text, /)")
 
     def test_threads(self):
-        texts = [("%d a WALK in the park. WHAT?yes " % i) * (i % 7 + 1) for i in range(50)]
-        want = {(s, t): REFERENCES[s](t.encode()).decode() for s in STYLES for t in texts}
+        # Sixteen threads at once, with texts long enough to convert without
+        # the interpreter lock.
+        texts = [("%d a WALK in the park. WHAT?yes " % i) * (i % 7 + 1) for i in range(40)]
+        texts += ["été OF THE %d. " % i * 6000 for i in range(4)]
+        texts += [t.encode() for t in texts]
+        want = {(s, t): REFERENCES[s](t if isinstance(t, bytes) else t.encode()) for s in STYLES
+                for t in texts}
         failures = []
 
         def work(number):
             rng = random.Random(number)
-            for _ in range(300):
+            for _ in range(200):
                 style, text = rng.choice(STYLES), rng.choice(texts)
-                if convert(style, text) != want[(style, text)]:
+                got = convert(style, text)
+                if (got if isinstance(got, bytes) else got.encode()) != want[(style, text)]:
                     failures.append((style, text))
 
-        threads = [threading.Thread(target=work, args=(n,)) for n in range(8)]
+        threads = [threading.Thread(target=work, args=(n,)) for n in range(16)]
         for thread in threads:
             thread.start()
         for thread in threads:
@@ -332,200 +374,9 @@ class MemoryTest(unittest.TestCase):
         self.check_flat(b"a WALK in the park. " * (1 << 16))
 
     def test_str(self):
-        self.check_flat("a WALK in thé park. " * (1 << 16))
-
-
-def fake_elf_library(path, needed):
-    """Write a 64-bit ELF file whose dynamic section names needed (a list of
-    DT_NEEDED entries) and nothing else; no loader would accept it."""
-    strings = b"\0" + b"".join(name.encode() + b"\0" for name in needed)
-    offsets = [1 + sum(len(n) + 1 for n in needed[:i]) for i in range(len(needed))]
-    strtab_at = 64
-    dynamic_at = (strtab_at + len(strings) + 7) // 8 * 8
-    dynamic = b"".join(struct.pack("<qQ", 1, o) for o in offsets) + struct.pack("<qQ", 0, 0)
-    sections_at = dynamic_at + len(dynamic)
-    header = struct.pack("<16sHHIQQQIHHHHHH", b"\x7fELF\x02\x01\x01", 3, 62, 1, 0, 0,
-                         sections_at, 0, 64, 0, 0, 64, 3, 0)
-    sections = (bytes(64)
-                + struct.pack("<IIQQQQIIQQ", 0, 3, 0, 0, strtab_at, len(strings), 0, 0, 1, 0)
-                + struct.pack("<IIQQQQIIQQ", 0, 6, 0, 0, dynamic_at, len(dynamic), 1, 0, 8, 16))
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(header + strings.ljust(dynamic_at - strtab_at, b"\0") + dynamic + sections)
-
-
-def sanitized(path):
-    return any(morvel._SANITIZER_NEEDED.match(n) for n in morvel._elf_needed(path))
-
-
-class LoaderTest(unittest.TestCase):
-    """The module's search for the library, each case in a fresh interpreter."""
-
-    def setUp(self):
-        if not os.path.isfile(morvel.library_path):
-            self.skipTest("the library was found by the system loader; no file to copy")
-        self.library = morvel.library_path
-        self.file_name = morvel._FILE_NAME
-        self.package = os.path.dirname(os.path.abspath(morvel.__file__))
-        self.tmp = tempfile.mkdtemp(prefix="morvel-py-")
-        self.addCleanup(shutil.rmtree, self.tmp)
-
-    def place(self, *parts):
-        """Copy the library to tmp/parts..., returning its path."""
-        path = os.path.join(self.tmp, *parts, self.file_name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        shutil.copy2(self.library, path)
-        return path
-
-    def run_module(self, root, env_library=None, extra_env=None, cwd=None, drop=()):
-        """Import a copy of the package's sources (no library) from root/morvel."""
-        os.makedirs(os.path.join(root, "morvel"), exist_ok=True)
-        for name in ("__init__.py", "__init__.pyi", "py.typed"):
-            shutil.copy2(os.path.join(self.package, name), os.path.join(root, "morvel"))
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("MORVEL_LIBRARY", "LD_LIBRARY_PATH", "DYLD_LIBRARY_PATH") + drop}
-        if env_library is not None:
-            env["MORVEL_LIBRARY"] = env_library
-        env.update(extra_env or {})
-        code = ("import sys; sys.path.insert(0, %r); import morvel; print(morvel.library_path); "
-                "print(morvel.title('a walk in the park'))" % root)
-        return subprocess.run([sys.executable, "-B", "-E", "-c", code], cwd=cwd or root, env=env,
-                              capture_output=True, text=True, timeout=120)
-
-    def assert_loaded(self, run, path):
-        self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertEqual(run.stdout.splitlines(), [path, "A Walk in the Park"])
-
-    def assert_not_found(self, run, *lines):
-        self.assertNotEqual(run.returncode, 0)
-        self.assertIn("LibraryNotFoundError", run.stderr)
-        for line in lines:
-            self.assertIn(line, run.stderr)
-
-    def test_environment_variable(self):
-        path = self.place("elsewhere")
-        self.assert_loaded(self.run_module(os.path.join(self.tmp, "python"), path), path)
-
-    def test_environment_variable_comes_first(self):
-        self.place("python", "morvel")
-        path = self.place("elsewhere")
-        self.assert_loaded(self.run_module(os.path.join(self.tmp, "python"), path), path)
-
-    def test_environment_variable_relative_to_the_current_directory(self):
-        path = self.place("elsewhere")
-        root = os.path.join(self.tmp, "python")
-        for value in (self.file_name, os.path.join(".", self.file_name)):
-            with self.subTest(value=value):
-                run = self.run_module(root, value, cwd=os.path.dirname(path))
-                self.assert_loaded(run, path)
-
-    @unittest.skipUnless(sys.platform.startswith("linux"), "LD_LIBRARY_PATH is the Linux loader's")
-    def test_environment_variable_bare_name_left_to_the_loader(self):
-        directory = os.path.dirname(self.place("system"))
-        run = self.run_module(os.path.join(self.tmp, "python"), self.file_name,
-                              extra_env={"LD_LIBRARY_PATH": directory})
-        self.assert_loaded(run, self.file_name)
-
-    def test_inside_the_package(self):
-        path = self.place("python", "morvel")
-        self.place("build", "default")
-        self.assert_loaded(self.run_module(os.path.join(self.tmp, "python")), path)
-
-    def test_build_tree(self):
-        path = self.place("build", "default")
-        self.place("lib")
-        self.assert_loaded(self.run_module(os.path.join(self.tmp, "python")), path)
-
-    def test_install_prefix(self):
-        for sub in ("lib", "lib64"):
-            with self.subTest(sub=sub):
-                path = self.place(sub)
-                self.assert_loaded(self.run_module(os.path.join(self.tmp, "python")), path)
-                os.remove(path)
-
-    @unittest.skipUnless(sys.platform.startswith("linux"), "LD_LIBRARY_PATH is the Linux loader's")
-    def test_system_loader(self):
-        directory = os.path.dirname(self.place("system"))
-        run = self.run_module(os.path.join(self.tmp, "python"),
-                              extra_env={"LD_LIBRARY_PATH": directory})
-        self.assert_loaded(run, self.file_name)
-
-    def test_unloadable_candidate_is_passed_over(self):
-        bogus = os.path.join(self.tmp, "build", "broken", self.file_name)
-        os.makedirs(os.path.dirname(bogus))
-        with open(bogus, "wb") as f:
-            f.write(b"not a library")
-        path = self.place("lib")
-        self.assert_loaded(self.run_module(os.path.join(self.tmp, "python")), path)
-
-    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF libraries")
-    def test_sanitizer_build_is_passed_over(self):
-        # A library that needs a sanitizer runtime the interpreter has not
-        # loaded is never handed to the loader: it would end the process.
-        for runtime, sanitizer in [("libclang_rt.asan-x86_64.so", "AddressSanitizer"),
-                                   ("libasan.so.8", "AddressSanitizer"),
-                                   ("libtsan.so.2", "ThreadSanitizer")]:
-            with self.subTest(runtime=runtime):
-                fake = os.path.join(self.tmp, "build", "asan", self.file_name)
-                fake_elf_library(fake, ["libc.so.6", runtime])
-                self.assertEqual(morvel._elf_needed(fake), ["libc.so.6", runtime])
-                root = os.path.join(self.tmp, "python")
-                if not sanitized(self.library):  # else it needs LD_PRELOAD itself
-                    path = self.place("build", "default")
-                    self.assert_loaded(self.run_module(root, drop=("LD_PRELOAD",)), path)
-                    os.remove(path)
-                self.assert_not_found(self.run_module(root, drop=("LD_PRELOAD",)),
-                                      "a build tree: %s (built with %s; its runtime %s is not loaded"
-                                      % (fake, sanitizer, runtime))
-
-    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF libraries")
-    def test_real_sanitizer_build_is_passed_over(self):
-        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir)
-        builds = [p for p in sorted(glob.glob(os.path.join(source, "build", "*", self.file_name)))
-                  if sanitized(p) and "asan" in "".join(morvel._elf_needed(p))]
-        if not builds:
-            self.skipTest("no AddressSanitizer build of the library in this source tree")
-        copy = os.path.join(self.tmp, "build", "asan", self.file_name)
-        os.makedirs(os.path.dirname(copy))
-        shutil.copy2(builds[0], copy)
-        root = os.path.join(self.tmp, "python")
-        run = self.run_module(root, drop=("LD_PRELOAD",))
-        self.assertNotIn("ASan runtime does not come first", run.stderr)
-        self.assert_not_found(run, "a build tree: %s (built with AddressSanitizer" % copy)
-        if not sanitized(self.library):
-            path = self.place("lib")
-            self.assert_loaded(self.run_module(root, drop=("LD_PRELOAD",)), path)
-
-    def test_missing_environment_file(self):
-        missing = os.path.join(self.tmp, "nowhere", self.file_name)
-        self.place("python", "morvel")  # not used: MORVEL_LIBRARY is the only place then
-        run = self.run_module(os.path.join(self.tmp, "python"), missing)
-        self.assert_not_found(run, "MORVEL_LIBRARY: " + missing + " (no such file)",
-                              "MORVEL_LIBRARY is set, so no other place was tried.")
-        self.assertNotIn("Set MORVEL_LIBRARY", run.stderr)
-
-    def test_unloadable_environment_file(self):
-        bogus = os.path.join(self.tmp, "bogus", self.file_name)
-        os.makedirs(os.path.dirname(bogus))
-        with open(bogus, "wb") as f:
-            f.write(b"not a library")
-        run = self.run_module(os.path.join(self.tmp, "python"), bogus)
-        self.assert_not_found(run, "MORVEL_LIBRARY: " + bogus + " (")
-
-    def test_not_found_names_every_place(self):
-        root = os.path.join(self.tmp, "python")
-        run = self.run_module(root)
-        if run.returncode == 0 and run.stdout.startswith(self.file_name + "\n"):
-            self.skipTest("the system loader finds the library on this machine")
-        self.assert_not_found(run, *[
-            os.path.join(root, "morvel", self.file_name),
-            os.path.join(self.tmp, "build", "*", self.file_name),
-            os.path.join(self.tmp, "lib", self.file_name),
-            os.path.join(self.tmp, "lib64", self.file_name),
-            os.path.join(sys.prefix, "lib", self.file_name),
-            "the system loader: " + self.file_name,
-            "Set MORVEL_LIBRARY to the library's path.",
-        ])
+        for text in ("a WALK in the park. ", "a WALK in thé park. ", "a WALK in thĀ park. "):
+            with self.subTest(text=text):
+                self.check_flat(text * (1 << 16))
 
 
 class PackageTest(unittest.TestCase):

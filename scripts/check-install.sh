@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Install morvel into a temporary prefix, move the prefix elsewhere, and use it
 # every way a host does: the installed morvel tool, C and C++ consumers through
-# find_package (one through morvel.hpp), a C consumer through pkg-config, a
-# dlopen host, and the Python module. No installed file may name the build machine's paths.
+# find_package (one through morvel.hpp), a C consumer through pkg-config and a
+# dlopen host. No installed file may name the build machine's paths.
+# Then a parent project that builds morvel from source with add_subdirectory.
 #
 #   scripts/check-install.sh        (build directory: build/install-check)
 set -euo pipefail
@@ -83,16 +84,13 @@ say "a host that loads the library at run time"
 "$cc" -std=c89 -pedantic -Wall -Wextra -Werror tests/install/dlopen.c -o "$work/dlopen_host" -ldl
 "$work/dlopen_host" "$library"
 
-say "the Python module with the installed library"
-if command -v python3 >/dev/null; then
-  (cd python && MORVEL_LIBRARY=$library python3 -B -m unittest -q test_morvel)
-  # Found by the module's own search, from a module placed in the prefix.
-  mkdir -p "$prefix/python/morvel"
-  cp python/morvel/__init__.py python/morvel/__init__.pyi python/morvel/py.typed "$prefix/python/morvel/"
-  got=$(cd "$prefix/python" && python3 -B -c 'import morvel; print(morvel.library_path); print(morvel.title("a WALK in the park"))')
-  [ "$got" = "$library"$'\n'"A Walk in the Park" ] || fail "the module in the prefix gave: $got"
-else
-  say "no python3: skipped"
-fi
+say "a parent project that adds the source tree with add_subdirectory"
+# Configured without a build type, which must stay empty; the parent's
+# CMakeLists.txt fails if morvel adds its tool, tests or settings.
+cmake -S tests/subproject -B "$work/parent" "${generator[@]}" >/dev/null
+cmake --build "$work/parent" >/dev/null
+[ ! -e "$work/parent/morvel/tools" ] || fail "the tool's directory was built under the parent"
+"$work/parent/parent_c"
+"$work/parent/parent_hpp"
 
 echo "check-install: all passed"

@@ -1,63 +1,99 @@
 #!/usr/bin/env bash
-# The Node.js package in node/: `npm ci` (koffi from the npm registry, at the
-# version in package-lock.json), `npm test` against a fresh build of the
-# library, then a host script in another directory that requires the package.
+# The Node.js package in node/: `npm ci` (node-api-headers from the npm
+# registry, at the version in package-lock.json; its `prepare` builds the
+# addon with CMake in build/node), the README's Node.js block as written
+# (`npm install && npm test`, then a require), the benchmark briefly (no
+# timing is judged), then `npm pack` and an `npm install` of the tarball in a
+# fresh project in a temporary directory, where a host script requires
+# "morvel" with no environment variable set and the source tree out of reach.
 # When `npm ci` fails because the registry cannot be reached, prints a SKIP
 # line and exits 0; any other failure fails.
 #
-#   scripts/check-node.sh      (build directory: build/node-check)
-# Needs: nodejs npm
+#   scripts/check-node.sh      (build directory: build/node)
+# Needs: nodejs npm cmake
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$PWD
-build_dir=$source_dir/build/node-check
 fail() { echo "check-node: $*" >&2; exit 1; }
 say() { echo "-- $*"; }
 
 command -v node >/dev/null || fail "node is not installed (Debian: nodejs)"
 command -v npm >/dev/null || fail "npm is not installed (Debian: npm)"
+command -v cmake >/dev/null || fail "cmake is not installed"
 say "node $(node --version), npm $(npm --version)"
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-say "the library, in $build_dir"
-cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DMORVEL_BUILD_TOOL=OFF >/dev/null
-cmake --build "$build_dir" >/dev/null
-library=
-for file in "$build_dir/tavrin-morvel.so" "$build_dir/tavrin-morvel.dylib"; do
-  [[ -f $file ]] && library=$file && break
-done
-[[ -n $library ]] || fail "no library in $build_dir"
-export MORVEL_LIBRARY=$library
-
-say "npm ci"
+say "npm ci (builds the addon)"
 cd node
 if ! npm ci --prefer-offline --no-audit --no-fund; then
   if ! npm ping >/dev/null 2>&1; then
-    echo "check-node: SKIP: the npm registry ($(npm config get registry)) cannot be reached, so koffi cannot be installed"
+    echo "check-node: SKIP: the npm registry ($(npm config get registry)) cannot be reached, so node-api-headers cannot be installed"
     exit 0
   fi
   fail "npm ci failed, and the registry can be reached"
 fi
 
-say "npm test"
-npm test
+say "the README's Node.js block, as written, from the source tree"
+cd ..
+block=$(awk '/^### Node\.js$/ {sec = 1} sec && /^```sh$/ {on = 1; next} on && /^```$/ {exit} on {print}' README.md)
+[[ -n $block ]] || fail "no sh block in the README's Node.js section"
+out=$(bash -euo pipefail -c "$block")
+echo "$out" | tail -n 12
+[[ ${out##*$'\n'} == "A Walk in the Park" ]] || fail "the README's Node.js block did not end with the title"
+cd node
 
-say "a host script in another directory"
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-node.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cat >"$work/host.js" <<'JS'
+
+# An addon built with a sanitizer loads only into a process that has its
+# runtime from the start, so node runs with the runtimes preloaded. ASan's
+# quarantine is kept small, as it would otherwise look like the growth that
+# the memory test catches; Node's own blocks left at exit are not leaks of the
+# addon.
+asan=$(g++ -print-file-name=libasan.so 2>/dev/null || true)
+ubsan=$(g++ -print-file-name=libubsan.so 2>/dev/null || true)
+if [[ -f $asan && -f $ubsan ]]; then
+  say "the tests over an addon built with AddressSanitizer and UBSan (build/node-asan)"
+  cmake -S . -B ../build/node-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
+    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+    -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  cmake --build ../build/node-asan >/dev/null
+  platform=$(node -p 'process.platform + "-" + process.arch')
+  mkdir -p "$work/asan/prebuilds/$platform" "$work/asan/test"
+  cp index.js "$work/asan/"
+  cp test/morvel.test.js "$work/asan/test/"
+  cp ../build/node-asan/morvel.node "$work/asan/prebuilds/$platform/"
+  (cd "$work/asan" && ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 LD_PRELOAD="$asan $ubsan" \
+    node --test test/morvel.test.js | grep -E '^# (tests|pass|fail)')
+else
+  say "no GCC sanitizer runtimes: the tests over a sanitizer build are left out"
+fi
+
+say "the benchmark, briefly"
+node bench.js --quick
+say "npm pack, then npm install of the tarball in $work/app"
+tarball=$(npm pack --silent --pack-destination "$work" | tail -n 1)
+tar -tzf "$work/$tarball" | sed 's/^/   /'
+mkdir "$work/app"
+cat >"$work/app/package.json" <<'JSON'
+{ "name": "morvel-host", "version": "1.0.0", "private": true }
+JSON
+cat >"$work/app/host.js" <<'JS'
 'use strict';
 const assert = require('node:assert/strict');
-const morvel = require(process.argv[2]);
+const path = require('node:path');
+const morvel = require('morvel');
+// The package and its addon are the installed ones, inside this project.
+for (const file of [require.resolve('morvel'), morvel.libraryPath]) {
+  assert.ok(file.startsWith(path.join(__dirname, 'node_modules') + path.sep), file);
+}
 assert.equal(morvel.title('a WALK in the park'), 'A Walk in the Park');
 assert.deepEqual(morvel.upper(Buffer.from('caf\u00e9')), Buffer.from('CAF\u00e9'));
-assert.throws(() => morvel.lower('a\0b'), RangeError);
-assert.throws(() => morvel.lower(42), TypeError);
+assert.throws(() => morvel.lower('a\0b'), { name: 'RangeError', code: 'ERR_INVALID_ARG_VALUE' });
+assert.throws(() => morvel.lower(42), { name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE' });
 assert.equal(morvel.version(), '1.0.0');
-console.log(`host: morvel ${morvel.version()} from ${morvel.libraryPath}`);
+console.log(`host: morvel ${morvel.version()} from ${path.relative(__dirname, morvel.libraryPath)}`);
 JS
-(cd "$work" && node host.js "$source_dir/node")
+cd "$work/app"
+npm install --offline --no-audit --no-fund "$work/$tarball"
+env -i PATH="$PATH" HOME="$work" node host.js
 
 echo "check-node: all passed"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Python package as a user installs it: the source tree copied to a
-# temporary directory, `pip install --no-build-isolation --no-index` of the
-# copy into a fresh venv (Debian's setuptools and wheel, no network), the copy
-# removed, then the module's tests run from another directory against the
-# installed package and the library inside it. Also checks the wheel's tag.
+# temporary directory; from the copy a wheel (its tag and contents checked),
+# an sdist, and `pip install --no-build-isolation --no-index` of the copy into
+# a fresh venv and of the sdist into another (Debian's setuptools and wheel,
+# no network); the copy and the sdist's sources removed; then the module's
+# tests run from another directory against each installed package.
 #
 #   scripts/check-python-package.sh      (PYTHON=... picks the interpreter)
-# Needs: python3-venv python3-setuptools python3-wheel python3-pip
+# Needs: python3-dev python3-venv python3-setuptools python3-wheel python3-pip
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -54,34 +55,46 @@ venv_python=$work/venv/bin/python
 "$venv_python" -m pip wheel -q --no-build-isolation --no-index --no-deps -w "$work/wheels" "$work/src"
 wheel=$(cd "$work/wheels" && ls morvel-*.whl)
 echo "$wheel"
-[[ $wheel =~ ^morvel-[0-9.]+-py3-none-[a-z]+.*\.whl$ && $wheel != *-any.whl ]] ||
-  fail "the wheel is not tagged py3-none-PLATFORM: $wheel"
+tag=$("$venv_python" -c 'import sys; print("cp%d%d" % sys.version_info[:2])')
+[[ $wheel =~ ^morvel-[0-9.]+-$tag-$tag-[a-z]+.*\.whl$ ]] ||
+  fail "the wheel is not tagged $tag-$tag-PLATFORM: $wheel"
 "$venv_python" - "$work/wheels/$wheel" <<'PY' || fail "the wheel's contents"
-import sys, zipfile
+import sys, sysconfig, zipfile
 names = set(zipfile.ZipFile(sys.argv[1]).namelist())
-want = {"morvel/__init__.py", "morvel/__init__.pyi", "morvel/py.typed"}
-libs = [n for n in names if n.startswith("morvel/tavrin-morvel.")]
+want = {"morvel/__init__.py", "morvel/__init__.pyi", "morvel/py.typed",
+        "morvel/_morvel" + sysconfig.get_config_var("EXT_SUFFIX")}
 print("\n".join(sorted(names)))
-sys.exit(0 if want <= names and len(libs) == 1 and not any("test" in n for n in names) else 1)
+native = [n for n in names if not n.endswith((".py", ".pyi", ".typed")) and "dist-info" not in n]
+sys.exit(0 if want <= names and len(native) == 1 and not any("test" in n for n in names) else 1)
 PY
-
-say "pip install of the copy into the venv, then the copy removed"
 rm -rf "$work/wheels"
-(cd "$work" && "$venv_python" -m pip install -q --no-build-isolation --no-index "$work/src")
-rm -rf "$work/src"
 
-say "the tests against the installed package, from $work/elsewhere"
+say "an sdist of the copy"
+(cd "$work/src" && "$venv_python" setup.py -q sdist -d "$work/sdist" >/dev/null)
+sdist=$(ls "$work"/sdist/morvel-*.tar.gz)
+echo "${sdist##*/}"
+
+say "pip install of the copy into one venv, of the sdist into another, then the copy removed"
+"$python" -m venv --system-site-packages "$work/venv-sdist"
+(cd "$work" && "$venv_python" -m pip install -q --no-build-isolation --no-index "$work/src")
+(cd "$work" && "$work/venv-sdist/bin/python" -m pip install -q --no-build-isolation --no-index "$sdist")
+rm -rf "$work/src" "$work/sdist"
+
 mkdir "$work/elsewhere"
 cp python/test_morvel.py tests/reference.py "$work/elsewhere/"
+for venv in venv venv-sdist; do
+say "the tests against the package installed in $venv, from $work/elsewhere"
+venv_python=$work/$venv/bin/python
+(
 cd "$work/elsewhere"
 site=$("$venv_python" -c 'import sysconfig; print(sysconfig.get_paths()["platlib"])')
-"$venv_python" -B - "$site" <<'PY' || fail "the installed package did not load its own library"
+"$venv_python" -B - "$site" <<'PY' || fail "the installed package is not the one in the venv"
 import os, sys
 import morvel
 site = sys.argv[1]
-print(morvel.__file__, morvel.library_path, sep="\n")
+print(morvel.__file__, morvel._morvel.__file__, sep="\n")
 assert morvel.__file__ == os.path.join(site, "morvel", "__init__.py")
-assert morvel.library_path == os.path.join(site, "morvel", morvel._FILE_NAME)
+assert os.path.dirname(morvel._morvel.__file__) == os.path.join(site, "morvel")
 assert morvel.title("a WALK in the park") == "A Walk in the Park"
 assert morvel.upper(b"caf\xc3\xa9") == b"CAF\xc3\xa9"
 PY
@@ -89,6 +102,8 @@ PY
 "$venv_python" -B -c "import sys; bad = [p for p in sys.path if p.startswith('$source_dir')]; sys.exit(bool(bad))" ||
   fail "the source tree is on sys.path"
 "$venv_python" -B -m unittest -q test_morvel
+)
+done
 rm -rf "$work"
 }
 

@@ -1,8 +1,96 @@
-// The AVX-512 tier: 64-byte vectors and mask registers. This unit alone is
-// compiled with the AVX-512 flags; the core takes it only when the C library
-// reports that the CPU has every feature it is compiled for.
+// The AVX-512 tier: 64-byte vectors, mask registers and byte permutes. This
+// unit alone is compiled with the AVX-512 flags (F, BW, VL, VBMI, with AVX2
+// and BMI2); the core takes it only when the C library reports that the CPU
+// has every one of them, and AVX2 as well. It is built only with the CMake
+// option MORVEL_AVX512.
 #include "tiers.h"
 
 #if defined(MORVEL_TIER_AVX512)
-#error "the AVX-512 tier is not written yet"
+
+// GCC 12's AVX-512 intrinsics start some results from an undefined vector,
+// which its own warnings then report as uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+namespace morvel::avx512 {
+namespace {
+
+// Lane k of `up` names lane k - 1 (lane 0 names lane 63, which is replaced),
+// lane k of `down` lane k + 1.
+struct permutes {
+    byte up[64], down[64];
+};
+
+constexpr permutes make_permutes() {
+    permutes p{};
+    for (unsigned k = 0; k < 64; ++k) {
+        p.up[k] = static_cast<byte>((k + 63) % 64);
+        p.down[k] = static_cast<byte>((k + 1) % 64);
+    }
+    return p;
+}
+
+constexpr permutes lane_moves = make_permutes();
+
+struct simd {
+    using vec = __m512i;
+    static constexpr size_t width = 64;
+
+    static vec load(const byte* p) { return _mm512_loadu_si512(p); }
+    static void store(byte* p, vec v) { _mm512_storeu_si512(p, v); }
+    static vec splat(byte c) { return _mm512_set1_epi8(static_cast<char>(c)); }
+    static vec bit_and(vec a, vec b) { return _mm512_and_si512(a, b); }
+    static vec bit_or(vec a, vec b) { return _mm512_or_si512(a, b); }
+    static vec bit_xor(vec a, vec b) { return _mm512_xor_si512(a, b); }
+    static vec eq(vec a, vec b) { return _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(a, b)); }
+
+    static vec in_range(vec v, byte first, byte count) {
+        return _mm512_movm_epi8(_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, splat(first)), splat(count)));
+    }
+
+    static vec negative(vec v) { return _mm512_movm_epi8(_mm512_movepi8_mask(v)); }
+
+    static uint64_t bits(vec mask) { return _mm512_movepi8_mask(mask); }
+    static vec from_bits(uint64_t m) { return _mm512_movm_epi8(m); }
+
+    static vec shift_in(vec v, byte first) {
+        const vec moved = _mm512_permutexvar_epi8(_mm512_loadu_si512(lane_moves.up), v);
+        return _mm512_mask_set1_epi8(moved, 1, static_cast<char>(first));
+    }
+
+    static vec shift_down(vec v, byte last) {
+        const vec moved = _mm512_permutexvar_epi8(_mm512_loadu_si512(lane_moves.down), v);
+        return _mm512_mask_set1_epi8(moved, __mmask64{1} << 63, static_cast<char>(last));
+    }
+
+    static vec odd_lanes() { return _mm512_set1_epi16(0x2000); }
+
+    // A 16-entry table in each of the four 16-byte quarters, looked up as in
+    // the AVX2 tier.
+    static vec table(const byte* entries) {
+        return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)));
+    }
+    static vec nibble_index(vec v) { return v; }
+    static vec look_up(vec table, vec index) { return _mm512_shuffle_epi8(table, index); }
+};
+
+}  // namespace
+}  // namespace morvel::avx512
+
+#define MORVEL_TIER avx512
+#define MORVEL_TIER_SHUFFLE 1
+// The shortest text this tier converts, by style: as the AVX2 tier's, for
+// want of a measurement on a CPU that has the tier.
+#define MORVEL_TIER_FROM_lower 256
+#define MORVEL_TIER_FROM_upper 256
+#define MORVEL_TIER_FROM_inverse 256
+#define MORVEL_TIER_FROM_alternating 256
+#define MORVEL_TIER_FROM_sentence 64
+#define MORVEL_TIER_FROM_capitalized 64
+#define MORVEL_TIER_FROM_title 64
+#include "kernels/all.h"
+
 #endif

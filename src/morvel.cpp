@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "choice.h"
 #include "core.h"
 
 namespace morvel {
@@ -25,7 +26,7 @@ char* convert(const char* text) noexcept {
     const size_t n = std::strlen(text);
     auto* out = static_cast<byte*>(std::malloc(n + 1));
     if (out == nullptr) return nullptr;
-    convert_text(s, reinterpret_cast<const byte*>(text), out, n);
+    convert_text<s>(reinterpret_cast<const byte*>(text), out, n);
     out[n] = '\0';
     return reinterpret_cast<char*>(out);
 }

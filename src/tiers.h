@@ -11,8 +11,8 @@
 //
 // The tiers above SSE2 are built only where the system tells at run time
 // whether the CPU has them (glibc 2.33 and later; on Windows, AVX2 alone, with
-// MinGW-w64's GCC), and taken only when it does. A build with MORVEL_NO_SIMD has no tier and converts with the plain
-// forms alone.
+// MinGW-w64's GCC), and taken only when it does. A build with MORVEL_NO_SIMD
+// has no tier and converts with the plain forms alone.
 #ifndef MORVEL_SRC_TIERS_H
 #define MORVEL_SRC_TIERS_H
 
@@ -42,11 +42,22 @@
 
 namespace morvel {
 
-// A tier's forms of the seven styles, the shortest span they take (the
-// tier's vector width), and for each style the shortest text from which the
-// tier is taken for it (never less than the width).
+// A tier's forms of the seven styles: over any span, and over a whole text
+// from its start (the same form with the state of a text's start built in,
+// which the exports take); the shortest span they take (the tier's vector
+// width), and for each style the shortest text from which the tier is taken
+// for it (never less than the width).
+using text_fn = void (*)(const byte* in, byte* out, size_t n);
+
+template <span_fn form>
+void whole_text(const byte* in, byte* out, size_t n) {
+    carry state{};
+    form(in, out, n, state, mode::whole, true);
+}
+
 struct tier_forms {
     span_fn form[style_count];
+    text_fn text[style_count];
     size_t from[style_count];
     size_t width;
 };

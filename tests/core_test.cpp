@@ -21,6 +21,26 @@ using morvel::mode;
 using morvel::style;
 using morvel::tier_forms;
 
+#if defined(MORVEL_TIER_AVX512)
+// The CPU's name, where the system tells it.
+std::string cpu_name() {
+    std::FILE* f = std::fopen("/proc/cpuinfo", "r");
+    if (f == nullptr) return "unknown CPU";
+    char line[512];
+    std::string name = "unknown CPU";
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        const std::string text(line);
+        if (text.rfind("model name", 0) == 0 && text.find(':') != std::string::npos) {
+            name = text.substr(text.find(':') + 2);
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            break;
+        }
+    }
+    std::fclose(f);
+    return name;
+}
+#endif
+
 struct tier_case {
     const char* name;
     const tier_forms* forms;
@@ -34,8 +54,10 @@ std::vector<tier_case> present_tiers() {
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2"))
         tiers.push_back({"avx512", &morvel::avx512::forms});
-    else
-        std::printf("SKIP: no AVX-512 on this CPU: the avx512 tier's forms were not run\n");
+    else if (static bool told = false; !told) {
+        told = true;
+        std::printf("SKIP: no AVX-512 on this CPU (%s): the avx512 tier's forms were not run\n", cpu_name().c_str());
+    }
 #endif
 #if defined(MORVEL_TIER_AVX2)
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))

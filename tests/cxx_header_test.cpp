@@ -81,6 +81,17 @@ TEST(CxxHeader, EveryStyleThroughEveryOverload) {
     }
 }
 
+TEST(CxxHeader, DefaultViewIsEmptyText) {
+    // A default view's data() is a null pointer, which memcpy may not be
+    // given even for no bytes: the sanitizer build stops at it.
+    const std::string_view none;
+    ASSERT_EQ(none.data(), nullptr);
+    for (const Style& s : styles) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.from_view(none), "");
+    }
+}
+
 TEST(CxxHeader, OverloadsAreChosenForCommonArguments) {
     const std::string text = "a WALK in the park";
     const std::string_view view = text;

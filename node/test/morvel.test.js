@@ -1,14 +1,14 @@
 'use strict';
-// Tests of the morvel package: node --test (npm test). The library is the one
-// MORVEL_LIBRARY names or, without it, the first the package's search finds.
+// Tests of the morvel package: node --test (npm test), against the addon that
+// build.js built for this platform.
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const v8 = require('node:v8');
 const vm = require('node:vm');
+const { Worker } = require('node:worker_threads');
 
 const morvel = require('..');
 
@@ -75,14 +75,38 @@ test('bytes that are not UTF-8, a view into a larger buffer, and the input left 
   assert.equal(text, 'Hello');
 });
 
+test('Buffer results kept together never share bytes', () => {
+  // Sizes on both sides of the ones index.js cuts from a shared slab, each
+  // kept while the next are made, so that results that overlapped would show.
+  const kept = [];
+  for (let round = 0; round < 12; round++) {
+    for (const n of [1, 4095, 4096, 4097, 6000, 8191, 8192, 8193]) {
+      const text = Buffer.alloc(n, 0x61 + ((round + n) % 26));
+      kept.push([text, morvel.upper(text)]);
+    }
+  }
+  for (const [text, got] of kept) {
+    assert.equal(got.length, text.length);
+    assert.ok(got.every((b) => b === text[0] - 0x20), `a result of ${text.length} bytes changed`);
+  }
+});
+
 test('non-ASCII text comes back intact', () => {
   const text = 'Gr\u00fc\u00dfe, \u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3 und \u65e5\u672c\u8a9e \u{1f600} stra\u00dfe';
   assert.equal(morvel.upper(text), 'GR\u00fc\u00dfE, \u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3 UND \u65e5\u672c\u8a9e \u{1f600} STRA\u00dfE');
-  for (const style of STYLES) {
-    assert.deepEqual(Buffer.from(morvel[style](text)), morvel[style](Buffer.from(text)), style);
-  }
   // As in every UTF-8 encoding of Node, a lone surrogate becomes U+FFFD.
   assert.equal(morvel.upper('a\ud800b'), 'A\ufffdB');
+  // Each string as its UTF-8 bytes through the Buffer form, with characters of
+  // one, two, three and four bytes and lone surrogates, short and long (past
+  // every buffer the addon keeps on its stack), Latin-1 only and wider.
+  const long = 'tHE eNd. a WALK in th\u00e9 park! '.repeat(400);
+  const texts = [text, 'a\ud800', '\udc00x', 'x\ud83d', '\ud83d\ude00aB', '\u00e9'.repeat(5000) + 'AbC dE', long,
+    `${long}\u0101 \u{1f600} end`, `\u{1f600}${'wORD '.repeat(3000)}\ud800`];
+  for (const style of STYLES) {
+    for (const t of texts) {
+      assert.equal(morvel[style](t), morvel[style](Buffer.from(t)).toString(), `${style}(${JSON.stringify(t.slice(0, 20))})`);
+    }
+  }
 });
 
 test('a NUL inside throws a RangeError', () => {
@@ -96,82 +120,66 @@ test('a NUL inside throws a RangeError', () => {
       });
     }
   }
-  assert.throws(() => morvel.title('ab\0'), { message: 'morvel.title: the text holds a NUL at index 2' });
+  // The index counts the argument's own units: UTF-16 units of a string, bytes of a buffer.
+  const long = 'x'.repeat(40000);
+  for (const [text, index] of [['ab\0', 2], ['\u00e9\0', 1], ['\u65e5\u{1f600}\0', 3], ['a\ud800\0', 2],
+    [`${long}\u00e9\0`, 40001], [Buffer.from('\u00e9\0'), 2]]) {
+    assert.throws(() => morvel.title(text), { message: `morvel.title: the text holds a NUL at index ${index}` });
+  }
 });
 
-test('another type throws a TypeError', () => {
-  const bad = [undefined, null, 1, 1n, true, {}, ['a'], new Uint16Array(2), new ArrayBuffer(2), Symbol('a')];
+test('another type, or a hostile object, throws the module\'s own TypeError', () => {
+  const detached = new Uint8Array(new ArrayBuffer(8));
+  structuredClone(detached.buffer, { transfer: [detached.buffer] });
+  const trap = () => {
+    throw new Error('trap');
+  };
+  const bad = [
+    [undefined, 'type undefined'], [null, 'null'], [1, 'type number'], [1n, 'type bigint'], [true, 'type boolean'],
+    [Symbol('a'), 'type symbol'], [() => 'a', 'type function'], [{}, 'an instance of Object'],
+    [['a'], 'an instance of Array'], [new Uint16Array(2), 'an instance of Uint16Array'],
+    [new Uint8ClampedArray(2), 'an instance of Uint8ClampedArray'], [new ArrayBuffer(2), 'an instance of ArrayBuffer'],
+    [Object.create(Uint8Array.prototype), 'an instance of Uint8Array'], [Object.create(null), 'an object'],
+    [{ constructor: 5 }, 'an object'], [new Proxy({}, { get: trap, getPrototypeOf: trap }), 'an object'],
+    [{ get constructor() { throw new Error('getter'); } }, 'an object'],
+    [detached, 'a Uint8Array over a detached ArrayBuffer'],
+  ];
   for (const style of STYLES) {
-    for (const value of bad) {
+    for (const [value, received] of bad) {
       assert.throws(() => morvel[style](value), (error) => {
-        assert.ok(error instanceof TypeError);
+        assert.ok(error instanceof TypeError, `${style}: ${error}`);
         assert.equal(error.code, 'ERR_INVALID_ARG_TYPE');
-        assert.match(error.message, new RegExp(`^morvel\\.${style}: the text must be a string, Buffer or Uint8Array`));
+        assert.equal(error.message,
+          `morvel.${style}: the text must be a string, Buffer or Uint8Array; received ${received}`);
         return true;
       });
     }
   }
-  assert.throws(() => morvel.upper(42), { message: /received type number$/ });
 });
 
-test('version', () => {
+test('a Uint8Array over a SharedArrayBuffer', () => {
+  const shared = new Uint8Array(new SharedArrayBuffer(16), 2, 9);
+  shared.set(Buffer.from('a WALK in'));
+  assert.deepEqual(morvel.title(shared), Buffer.from('A Walk in'));
+});
+
+test('version, and the addon the package loads', () => {
   assert.equal(morvel.version(), '1.0.0');
-  assert.equal(typeof morvel.libraryPath, 'string');
-});
-
-// Replaces the package's native calls for the length of fn.
-function withNative(replacements, fn) {
-  const saved = {};
-  for (const key of Object.keys(replacements)) {
-    saved[key] = morvel._native[key];
-    morvel._native[key] = replacements[key];
-  }
+  assert.equal(morvel.libraryPath, path.join(__dirname, '..', 'prebuilds', `${process.platform}-${process.arch}`, 'morvel.node'));
+  // A package without the addon for this platform says so.
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'morvel-node-'));
   try {
-    fn();
+    fs.copyFileSync(path.join(__dirname, '..', 'index.js'), path.join(tmp, 'index.js'));
+    assert.throws(() => require(tmp), { code: 'MORVEL_ADDON_NOT_FOUND', message: /holds no addon for/ });
   } finally {
-    Object.assign(morvel._native, saved);
+    fs.rmSync(tmp, { recursive: true, force: true });
   }
-}
-
-test('every result is freed, also when copying it out fails', () => {
-  const freed = [];
-  const realFree = morvel._native.free;
-  const free = (pointer) => {
-    freed.push(pointer);
-    realFree(pointer);
-  };
-  withNative({ free }, () => {
-    for (const style of STYLES) {
-      morvel[style]('Hello');
-      morvel[style](Buffer.alloc(0));
-    }
-  });
-  assert.equal(freed.length, 2 * STYLES.length);
-  assert.ok(freed.every((p) => p !== null && p !== 0n));
-
-  freed.length = 0;
-  const decode = () => {
-    throw new Error('copy failed');
-  };
-  withNative({ free, decode }, () => {
-    assert.throws(() => morvel.title('a walk'), { message: 'copy failed' });
-  });
-  assert.equal(freed.length, 1);
-});
-
-test('no result is an ENOMEM error', () => {
-  const styles = Object.fromEntries(STYLES.map((s) => [s, () => null]));
-  withNative({ styles }, () => {
-    for (const style of STYLES) {
-      assert.throws(() => morvel[style]('text'), { code: 'ENOMEM' });
-    }
-  });
 });
 
 test('many calls on a large text do not grow memory', () => {
   v8.setFlagsFromString('--expose-gc');
   const gc = vm.runInNewContext('gc');
-  // Each call's result is a megabyte: one not freed would add that much.
+  // Each call's result is a megabyte: one not released would add that much.
   const text = 'a WALK in th\u00e9 park. '.repeat(1 << 16);
   const bytes = Buffer.from(text);
   for (const style of STYLES) morvel[style](text);
@@ -187,115 +195,31 @@ test('many calls on a large text do not grow memory', () => {
   assert.ok(grown < 96 * 1024 * 1024, `resident size grew by ${grown} bytes`);
 });
 
-// A 64-bit ELF file whose dynamic section names needed and nothing else; no
-// loader would accept it.
-function fakeElfLibrary(file, needed) {
-  const strings = Buffer.concat([Buffer.alloc(1), ...needed.map((n) => Buffer.from(`${n}\0`))]);
-  const strtabAt = 64;
-  const dynamicAt = Math.ceil((strtabAt + strings.length) / 8) * 8;
-  const dynamic = Buffer.alloc(16 * (needed.length + 1));
-  let offset = 1;
-  needed.forEach((name, i) => {
-    dynamic.writeBigInt64LE(1n, 16 * i); // DT_NEEDED
-    dynamic.writeBigUInt64LE(BigInt(offset), 16 * i + 8);
-    offset += name.length + 1;
-  });
-  const sectionsAt = dynamicAt + dynamic.length;
-  const header = Buffer.alloc(64);
-  Buffer.from([0x7f, 0x45, 0x4c, 0x46, 2, 1, 1]).copy(header);
-  header.writeUInt16LE(3, 16); // ET_DYN
-  header.writeUInt16LE(62, 18); // x86-64
-  header.writeBigUInt64LE(BigInt(sectionsAt), 0x28);
-  header.writeUInt16LE(64, 0x3a);
-  header.writeUInt16LE(3, 0x3c);
-  const sections = Buffer.alloc(3 * 64);
-  sections.writeUInt32LE(3, 64 + 4); // SHT_STRTAB
-  sections.writeBigUInt64LE(BigInt(strtabAt), 64 + 24);
-  sections.writeBigUInt64LE(BigInt(strings.length), 64 + 32);
-  sections.writeUInt32LE(6, 128 + 4); // SHT_DYNAMIC
-  sections.writeBigUInt64LE(BigInt(dynamicAt), 128 + 24);
-  sections.writeBigUInt64LE(BigInt(dynamic.length), 128 + 32);
-  sections.writeUInt32LE(1, 128 + 40); // its strings: section 1
-  const padded = Buffer.concat([strings, Buffer.alloc(dynamicAt - strtabAt - strings.length)]);
-  fs.mkdirSync(path.dirname(file), { recursive: true });
-  fs.writeFileSync(file, Buffer.concat([header, padded, dynamic, sections]));
-}
-
-// The search for the library, each case in a fresh process.
-test('loader', async (t) => {
-  if (!path.isAbsolute(morvel.libraryPath) || !fs.existsSync(morvel.libraryPath)) {
-    t.skip('the library was found by the system loader; no file to copy');
-    return;
+test('eight worker threads at once give what this thread gives', async () => {
+  // Texts on both sides of every length the addon treats apart.
+  const texts = [];
+  for (const n of [0, 1, 17, 31, 32, 33, 255, 4096, 5461, 5462, 70000]) {
+    texts.push('tHE eNd. a WALK in th\u00e9 park! '.repeat(Math.ceil(n / 30) + 1).slice(0, n));
   }
-  const fileName = path.basename(morvel.libraryPath);
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'morvel-node-'));
-  t.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
-  const pkg = path.join(tmp, 'node');
-  fs.mkdirSync(pkg);
-  fs.copyFileSync(path.join(__dirname, '..', 'index.js'), path.join(pkg, 'index.js'));
-  // koffi from this package's own node_modules.
-  fs.symlinkSync(path.join(__dirname, '..', 'node_modules'), path.join(pkg, 'node_modules'), 'dir');
-  const place = (...parts) => {
-    const file = path.join(tmp, ...parts, fileName);
-    fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.copyFileSync(morvel.libraryPath, file);
-    return file;
-  };
-  const run = (env = {}, cwd = tmp) => {
-    const clean = Object.fromEntries(Object.entries(process.env).filter(
-      ([k]) => !['MORVEL_LIBRARY', 'LD_LIBRARY_PATH', 'DYLD_LIBRARY_PATH'].includes(k)));
-    const code = `const m = require(${JSON.stringify(pkg)}); console.log(m.libraryPath); console.log(m.title('a walk in the park'))`;
-    return spawnSync(process.execPath, ['-e', code], { cwd, env: { ...clean, ...env }, encoding: 'utf8' });
-  };
-  const assertLoaded = (result, file) => {
-    assert.equal(result.status, 0, result.stderr);
-    assert.deepEqual(result.stdout.trim().split('\n'), [file, 'A Walk in the Park']);
-  };
-  const assertNotFound = (result, ...lines) => {
-    assert.notEqual(result.status, 0);
-    assert.match(result.stderr, /MORVEL_LIBRARY_NOT_FOUND/);
-    for (const line of lines) assert.ok(result.stderr.includes(line), `${line}\nnot in\n${result.stderr}`);
-  };
-
-  await t.test('not found names every place', () => {
-    const result = run();
-    if (result.status === 0 && result.stdout.startsWith(`${fileName}\n`)) return; // on the loader's path
-    assertNotFound(result, path.join(pkg, fileName), path.join(tmp, 'build', '*', fileName),
-      path.join(tmp, 'lib', fileName), path.join(tmp, 'lib64', fileName),
-      `the system loader: ${fileName}`, "Set MORVEL_LIBRARY to the library's path.");
-  });
-  await t.test('an install prefix, then a build tree, then beside the package', () => {
-    const prefix = place('lib');
-    assertLoaded(run(), prefix);
-    const bogus = path.join(tmp, 'build', 'broken', fileName);
-    fs.mkdirSync(path.dirname(bogus), { recursive: true });
-    fs.writeFileSync(bogus, 'not a library');
-    const build = place('build', 'default');
-    assertLoaded(run(), build);
-    const beside = place('node');
-    assertLoaded(run(), beside);
-  });
-  await t.test('a build that needs a sanitizer runtime not in the process is passed over', (t) => {
-    if (process.platform !== 'linux') return t.skip('ELF libraries');
-    const runtime = 'libclang_rt.asan-x86_64.so';
-    const fake = path.join(tmp, 'build', 'asan', fileName);
-    fakeElfLibrary(fake, ['libc.so.6', runtime]);
-    const env = { LD_PRELOAD: '' };
-    assertLoaded(run(env), path.join(pkg, fileName));
-    fs.rmSync(path.join(tmp, 'node', fileName));
-    fs.rmSync(path.join(tmp, 'build', 'default'), { recursive: true });
-    fs.rmSync(path.join(tmp, 'lib'), { recursive: true });
-    assertNotFound(run(env), `a build tree: ${fake} (built with AddressSanitizer; its runtime ${runtime} is not loaded`);
-  });
-  await t.test('MORVEL_LIBRARY comes first and is the only place', () => {
-    const elsewhere = place('elsewhere');
-    assertLoaded(run({ MORVEL_LIBRARY: elsewhere }), elsewhere);
-    // A bare name is taken from the current directory.
-    assertLoaded(run({ MORVEL_LIBRARY: fileName }, path.dirname(elsewhere)), elsewhere);
-    const missing = path.join(tmp, 'nowhere', fileName);
-    const result = run({ MORVEL_LIBRARY: missing });
-    assertNotFound(result, `MORVEL_LIBRARY: ${missing} (no such file)`,
-      'MORVEL_LIBRARY is set, so no other place was tried.');
-    assert.ok(!result.stderr.includes('Set MORVEL_LIBRARY'));
-  });
+  const want = STYLES.map((style) => texts.map((text) => morvel[style](text)));
+  const code = `
+    const { parentPort, workerData } = require('node:worker_threads');
+    const morvel = require(workerData.module);
+    let wrong = 0;
+    for (let round = 0; round < 40; round++) {
+      workerData.styles.forEach((style, s) => {
+        workerData.texts.forEach((text, t) => {
+          if (morvel[style](text) !== workerData.want[s][t]) wrong++;
+          if (!morvel[style](Buffer.from(text)).equals(Buffer.from(workerData.want[s][t]))) wrong++;
+        });
+      });
+    }
+    parentPort.postMessage(wrong);`;
+  const workerData = { module: path.join(__dirname, '..'), styles: STYLES, texts, want };
+  const wrong = await Promise.all(Array.from({ length: 8 }, () => new Promise((resolve, reject) => {
+    const worker = new Worker(code, { eval: true, workerData });
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  })));
+  assert.deepEqual(wrong, new Array(8).fill(0));
 });

@@ -9,7 +9,7 @@ inline vec capitalized_v(vec v, vec before) {
     return v_xor(v_or(v, bit), start);  // lowered, then the starts raised
 }
 
-inline size_t capitalized_span(const byte* in, byte* out, size_t n, carry& state, mode, bool) {
+MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry& state, mode, bool) {
     const vec first = load(in);
     store(out, capitalized_v(first, simd::shift_in(first, before_span(state.after_separator))));
     store_blocks(out, n, block, false,

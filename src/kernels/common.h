@@ -1,6 +1,14 @@
 // What every kernel uses: the trait's operations under short names, the
 // letter tests of the lanes, and the byte sets of plain.h as compares.
 
+// The entry of each style's form is folded into its callers, so that a
+// whole text's form has the state of a text's start built in.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define MORVEL_INLINE __forceinline
+#else
+#define MORVEL_INLINE inline __attribute__((always_inline))
+#endif
+
 using vec = simd::vec;
 constexpr size_t block = simd::width;
 

@@ -4,7 +4,7 @@ namespace {
 
 // A title span stops before a last word that may still be a minor word; what
 // is left of it may be shorter than a block.
-inline size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
+MORVEL_INLINE size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
     const size_t k = title_cut(in, n, state, last);
     if (k < block) return title_plain(in, out, k, state, m, true);
     title_v(in, out, k, state, m);
@@ -14,7 +14,10 @@ inline size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode
 }  // namespace
 
 #define MORVEL_TIER_FORM(name) name##_span,
+#define MORVEL_TIER_TEXT(name) whole_text<name##_span>,
 #define MORVEL_TIER_FROM(name) MORVEL_TIER_FROM_##name,
-extern const tier_forms forms = {{MORVEL_STYLES(MORVEL_TIER_FORM)}, {MORVEL_STYLES(MORVEL_TIER_FROM)}, block};
+extern const tier_forms forms = {
+    {MORVEL_STYLES(MORVEL_TIER_FORM)}, {MORVEL_STYLES(MORVEL_TIER_TEXT)}, {MORVEL_STYLES(MORVEL_TIER_FROM)}, block};
 #undef MORVEL_TIER_FORM
+#undef MORVEL_TIER_TEXT
 #undef MORVEL_TIER_FROM

@@ -14,17 +14,17 @@ inline vec lower_op(vec v, vec) { return lower_v(v); }
 inline vec upper_op(vec v, vec) { return upper_v(v); }
 inline vec inverse_op(vec v, vec) { return inverse_v(v); }
 
-inline size_t lower_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
+MORVEL_INLINE size_t lower_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     per_byte<lower_op>(in, out, n, false);
     return n;
 }
 
-inline size_t upper_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
+MORVEL_INLINE size_t upper_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     per_byte<upper_op>(in, out, n, false);
     return n;
 }
 
-inline size_t inverse_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
+MORVEL_INLINE size_t inverse_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     per_byte<inverse_op>(in, out, n, false);
     return n;
 }
@@ -53,12 +53,10 @@ inline size_t alternating_lines(const byte* in, byte* out, size_t n, carry& stat
         odd = ((newlines >> last) & 1) == 0 && ((odd_places >> last) & 1) == 0;
         // Each block lowered, with the case bit flipped at odd places before
         // and after: odd places are raised.
-        vec flipped[4];
         const uint64_t all = span.skip == 0 ? odd_places : (odd_places << span.skip) | (previous >> (64 - span.skip));
         for (int k = 0; k < span.blocks; ++k) {
             const vec bit = v_and(simd::from_bits(all >> span.offset[k]), splat(case_bit));
-            flipped[k] = alternating_v(v[k], bit);
-            store(out + span.base + span.offset[k], flipped[k]);
+            store(out + span.base + span.offset[k], alternating_v(v[k], bit));
         }
         previous = odd_places;
     });
@@ -66,7 +64,7 @@ inline size_t alternating_lines(const byte* in, byte* out, size_t n, carry& stat
     return n;
 }
 
-inline size_t alternating_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
+MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     if (m == mode::lines) return alternating_lines(in, out, n, state);
     per_byte<alternating_v>(in, out, n, state.odd);
     state.odd = state.odd != (n % 2 == 1);

@@ -5,26 +5,33 @@
 // carry out of bit 63 is the pending capital of the next chunk. By lines, a
 // newline sends a carry as a terminator does. The raised letters go back into
 // the lanes before the chunk is stored.
-inline size_t sentence_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
+template <bool lines>
+inline void sentence_v(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.capital_pending;
-    const bool lines = m == mode::lines;
     uint64_t previous = 0;  // the letters raised in the chunk before, bit k for its byte k
     for_each_chunk(n, [&](const chunk_span& span, size_t) {
-        vec lowered[4];
+        vec lowered_blocks[4];
         uint64_t letter_bits = 0, terminator_bits = 0;
         for (int k = 0; k < span.blocks; ++k) {
             const vec v = load(in + span.base + span.offset[k]);
             const vec letter = letters(v);
-            lowered[k] = v_or(v, v_and(letter, splat(case_bit)));
+            lowered_blocks[k] = v_or(v, v_and(letter, splat(case_bit)));
             vec ends = terminator_lanes(v);
-            if (lines) ends = v_or(ends, eq(v, '\n'));
+            if constexpr (lines) ends = v_or(ends, eq(v, '\n'));
             letter_bits |= simd::bits(letter) << span.offset[k];
             terminator_bits |= simd::bits(ends) << span.offset[k];
         }
         const uint64_t raise = first_after(letter_bits >> span.skip, terminator_bits >> span.skip, pending);
-        store_chunk(out, lowered, span, raise, previous);
+        store_chunk(out, lowered_blocks, span, raise, previous);
         previous = raise;
     });
     state.capital_pending = pending;
+}
+
+MORVEL_INLINE size_t sentence_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
+    if (m == mode::lines)
+        sentence_v<true>(in, out, n, state);
+    else
+        sentence_v<false>(in, out, n, state);
     return n;
 }

@@ -87,26 +87,27 @@ inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_c
     const uint64_t ends_3 = (c.separators >> 3) | (next << 61);
     uint64_t candidates = c.starts & (ends_1 | ends_2 | ends_3);
     candidates &= ~first_after(c.before & ~c.separators, c.newlines, pending);
-    // Words that start within 3 bytes of the span's end must not read 4 bytes.
+    // Words that start within 4 bytes of the span's end must not read 4 bytes.
     const size_t left = n - c.at;
-    const uint64_t near_end = left >= 64 + 2 ? 0 : left <= 2 ? ~uint64_t{0} : ~low_bits(static_cast<unsigned>(left - 2));
+    const uint64_t near_end = left >= 64 + 3 ? 0 : left <= 3 ? ~uint64_t{0} : ~low_bits(static_cast<unsigned>(left - 3));
     const uint64_t length_1 = candidates & ends_1, length_2 = candidates & ends_2 & ~ends_1;
     const uint64_t length_3 = candidates & ~(ends_1 | ends_2);
     lower_minor_words_of<0xFFu>(in + c.at, out + c.at, length_1 & ~near_end);
     lower_minor_words_of<0xFFFFu>(in + c.at, out + c.at, length_2 & ~near_end);
     lower_minor_words_of<0xFFFFFFu>(in + c.at, out + c.at, length_3 & ~near_end);
     for (uint64_t last = candidates & near_end; last != 0; last &= last - 1) {
-        const size_t at = c.at + ctz64(last);  // a word of 1 or 2 bytes
-        const bool two = at + 1 < n && !is_title_separator(in[at + 1]);
-        const uint32_t packed = in[at] | (two ? uint32_t{in[at + 1]} << 8 : 0u);
-        out[at] ^= static_cast<byte>(is_minor_word(packed, two ? 0xFFFFu : 0xFFu) ? case_bit : 0);
+        const size_t at = c.at + ctz64(last);  // a word of 1 to 3 bytes
+        size_t length = 1;
+        while (at + length < n && length < longest_small_word && !is_title_separator(in[at + length])) ++length;
+        const uint32_t keep = (uint32_t{1} << (8 * length)) - 1;
+        out[at] ^= static_cast<byte>(is_minor_word(packed_at(in, n, at), keep) ? case_bit : 0);
     }
 }
 
 // A span of one or two blocks: the first block and the last (which may
 // overlap it) give the masks of the whole span, and each short word is
 // looked up once. What lies past the span counts as a separator.
-inline void title_short(const byte* in, byte* out, size_t n, carry& state, bool lines) {
+MORVEL_INLINE void title_short(const byte* in, byte* out, size_t n, carry& state, bool lines) {
     const size_t last = n - block;
     const byte before_text = before_span(state.after_title_separator);
     const vec a = load(in), c = load(in + last);
@@ -133,13 +134,8 @@ inline void title_short(const byte* in, byte* out, size_t n, carry& state, bool 
     state.first_word = pending;
 }
 
-inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
-    const bool lines = m == mode::lines;
-    if (n <= 2 * block) {
-        title_short(in, out, n, state, lines);
-        state.after_title_separator = is_title_separator(in[n - 1]);
-        return;
-    }
+template <bool lines>
+inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
     const byte before_text = before_span(state.after_title_separator);
     bool pending = state.first_word;
     title_chunk previous{};
@@ -156,7 +152,7 @@ inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
             store(out + at, v_xor(v_or(v, v_and(letter, splat(case_bit))), v_and(start, splat(case_bit))));
             before |= simd::bits(separator_before) << span.offset[k];
             starts |= simd::bits(start) << span.offset[k];
-            if (lines) newlines |= simd::bits(eq(v, '\n')) << span.offset[k];
+            if constexpr (lines) newlines |= simd::bits(eq(v, '\n')) << span.offset[k];
         }
         before >>= span.skip;
         starts >>= span.skip;
@@ -177,4 +173,14 @@ inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
     lower_minor_words(in, out, n, previous, ~uint64_t{0}, pending);
     state.first_word = pending;
     state.after_title_separator = is_title_separator(in[n - 1]);
+}
+
+MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+    if (n <= 2 * block) {
+        title_short(in, out, n, state, m == mode::lines);
+        state.after_title_separator = is_title_separator(in[n - 1]);
+    } else if (m == mode::lines)
+        title_chunks<true>(in, out, n, state);
+    else
+        title_chunks<false>(in, out, n, state);
 }

@@ -33,8 +33,8 @@ constexpr minor_sets make_minor_sets() {
     s.exact = true;
     byte bit[26] = {};
     unsigned groups = 0;
-    const auto claim = [&s](byte* letters, byte c) {
-        byte& held = letters[c & 15];
+    const auto claim = [&s](byte* place, byte c) {
+        byte& held = place[c & 15];
         if (held != 0 && held != c) s.exact = false;
         held = c;
         return c & 15;
@@ -122,7 +122,7 @@ inline void raise_first_words_of_lines(const byte* in, byte* out, size_t n, carr
     state.first_word = pending;
 }
 
-inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
     const minor_lookup t = load_minor_lookup();
     const byte before_text = before_span(state.after_title_separator);
     // A block whose lanes look past the span: the last block takes the bytes
@@ -138,8 +138,10 @@ inline void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
             x2 = simd::shift_down(x1, ' ');
             x3 = simd::shift_down(x2, ' ');
         } else {
+            // Lanes that look past the span here are stored again by the
+            // last block; the loads stop at the span's end.
             x1 = load(in + at + 1);
-            x2 = load(in + at + 2);
+            x2 = at + block + 2 <= n ? load(in + at + 2) : simd::shift_down(x1, ' ');
             x3 = at + block + 3 <= n ? load(in + at + 3) : simd::shift_down(x2, ' ');
         }
         store(out + at, title_block(v, before, x1, x2, x3, t));
