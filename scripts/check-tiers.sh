@@ -92,8 +92,9 @@ done < <(readelf -SW "$lib" | sed -n 's/^ *\[ *[0-9]*\] //p' | awk '{ print $1, 
 echo "tiers: no writable data after loading"
 
 # Which tier's title form converts a text of 4 KiB, read by the host from
-# standard input: a breakpoint on the title entry of each tier's table of
-# forms (the one the core calls), numbered from 2 in the order of $built.
+# standard input: breakpoints on the title entries of each tier's table (its
+# form of a span and of a whole text), numbered from 2, two a tier in the
+# order of $built.
 text=build/default/title-4k.txt
 prose=$(printf 'a walk IN the park. %.0s' {1..205})
 printf '%s' "${prose:0:4096}" >"$text"
@@ -101,14 +102,19 @@ tier_taken() {
   local host=$1 tier
   shift
   local breaks=()
-  for tier in $built; do breaks+=(-ex "break *morvel::$tier::forms.form[(int)morvel::style::title]"); done
-  env "$@" gdb -q -batch -ex 'break main' -ex "run title <$text >/dev/null" "${breaks[@]}" \
-    -ex continue -ex continue --args "$host" 2>&1 |
-    sed -n 's/^Breakpoint \([0-9]*\), .*/\1/p' | sort -u |
+  for tier in $built; do
+    breaks+=(-ex "break *morvel::$tier::forms.form[(int)morvel::style::title]"
+             -ex "break *morvel::$tier::forms.text[(int)morvel::style::title]")
+  done
+  # gdb's status is that of its last command, which fails once the host has
+  # exited; what counts is the breakpoints it stopped at.
+  { env "$@" gdb -q -batch -ex 'break main' -ex "run title <$text >/dev/null" "${breaks[@]}" \
+      -ex continue -ex continue --args "$host" 2>&1 || true; } |
+    sed -n 's/^Breakpoint \([0-9]*\), .*/\1/p' | sort -un |
     while read -r number; do
-      if ((number >= 2)); then set -- $built; shift $((number - 2)); echo "$1"; fi
+      if ((number >= 2)); then set -- $built; shift $(((number - 2) / 2)); echo "$1"; fi
     done |
-    tr '\n' ' ' | sed 's/ $//'
+    sort -u | tr '\n' ' ' | sed 's/ $//'
 }
 # The host of the build with every tier this CPU has.
 host=build/default/tools/morvel built="avx2 sse2"
