@@ -106,17 +106,22 @@ inline vec title_block(vec v, vec before, vec x1, vec x2, vec x3, const minor_lo
 
 // Raise the first word of each line again, wherever the look-ups kept a
 // minor word in lower case: the first word start after each newline (and
-// after the span's start, while no word has started).
+// after the span's start, while no word has started). Lines are short and
+// many, so the raised letters go back into the lanes of a chunk at once.
 inline void raise_first_words_of_lines(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.first_word;
-    for_each_chunk(n, [&](const chunk_span& span, size_t done) {
+    for_each_chunk(n, [&](const chunk_span& span, size_t) {
         vec v[4];
         for (int k = 0; k < span.blocks; ++k) v[k] = load(in + span.base + span.offset[k]);
         const uint64_t starts = title_word_starts(in, v, span, state.after_title_separator);
         const uint64_t newlines = chunk_bits(v, span, [](vec x) { return eq(x, '\n'); });
-        for (uint64_t first = first_after(starts, newlines, pending); first != 0; first &= first - 1) {
-            byte& c = out[done + ctz64(first)];
-            c = raised(c);
+        const uint64_t first = first_after(starts, newlines, pending) << span.skip;
+        if (first == 0) return;
+        for (int k = 0; k < span.blocks; ++k) {
+            byte* at = out + span.base + span.offset[k];
+            const vec converted = load(at);
+            const vec raise = v_and(simd::from_bits(first >> span.offset[k]), letter_case_bit(converted));
+            store(at, v_and(converted, v_xor(raise, splat(0xFF))));
         }
     });
     state.first_word = pending;
