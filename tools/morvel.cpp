@@ -122,14 +122,14 @@ bool read_may_wait(int) {
     return true;
 }
 // A file named in UTF-8, opened for reading.
-int open_for_reading(const std::string& name) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, nullptr, 0);
+int open_for_reading(const char* name) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
     if (size <= 0) {
         errno = ENOENT;
         return -1;
     }
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, &wide[0], size);
+    MultiByteToWideChar(CP_UTF8, 0, name, -1, &wide[0], size);
     return _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
 }
 void close_file(int fd) {
@@ -155,9 +155,9 @@ bool read_may_wait(int fd) {
     while (ready < 0 && errno == EINTR);
     return ready <= 0;
 }
-int open_for_reading(const std::string& name) {
+int open_for_reading(const char* name) {
     int fd;
-    do fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    do fd = open(name, O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -402,54 +402,47 @@ void remove_temporary() {
     temporary_exists = 0;
 }
 
-// The file that a name stands for: a symbolic link is followed to the file
-// it names, which is edited in its own directory and the link kept.
-bool resolve(const std::string& name, std::string& target, int& error) {
-    char* real = realpath(name.c_str(), nullptr);
-    if (real == nullptr) {
-        error = errno;
-        return false;
-    }
-    target = real;
-    std::free(real);
-    return true;
-}
-
 // Edit one file in place; false (with a message) when it is left as it was.
-bool edit_in_place(const std::string& name, converter& conv, output& out, input_buffer& buffer) {
-    std::string target;
-    int error = 0;
-    if (!resolve(name, target, error)) {
-        report(name.c_str(), error);
+// A symbolic link is followed to the file it names, which is edited in its
+// own directory, and the link kept. Nothing here allocates but realpath.
+bool edit_in_place(const char* name, converter& conv, output& out, input_buffer& buffer) {
+    char* const target = realpath(name, nullptr);
+    if (target == nullptr) {
+        report(name, errno);
         return false;
     }
+    struct free_target {
+        char* p;
+        ~free_target() { std::free(p); }
+    } owned{target};
     const int in = open_for_reading(target);
     if (in < 0) {
-        report(name.c_str(), errno);
+        report(name, errno);
         return false;
     }
     struct stat original {};
     if (fstat(in, &original) != 0) {
-        report(name.c_str(), errno);
+        report(name, errno);
         close_file(in);
         return false;
     }
     if (!S_ISREG(original.st_mode)) {
-        std::fprintf(stderr, "morvel: %s: not a regular file\n", name.c_str());
+        std::fprintf(stderr, "morvel: %s: not a regular file\n", name);
         close_file(in);
         return false;
     }
-    const std::size_t slash = target.rfind('/');
-    const std::string pattern = target.substr(0, slash + 1) + ".morvel-XXXXXX";
-    if (pattern.size() >= sizeof temporary_name) {
+    static const char suffix[] = ".morvel-XXXXXX";
+    const std::size_t dir_size = static_cast<std::size_t>(std::strrchr(target, '/') - target) + 1;  // with '/'
+    if (dir_size + sizeof suffix > sizeof temporary_name) {
         close_file(in);
-        report(name.c_str(), ENAMETOOLONG);
+        report(name, ENAMETOOLONG);
         return false;
     }
     int temp;
     {
         signals_held held;
-        std::memcpy(temporary_name, pattern.c_str(), pattern.size() + 1);
+        std::memcpy(temporary_name, target, dir_size);
+        std::memcpy(temporary_name + dir_size, suffix, sizeof suffix);
         temp = mkstemp(temporary_name);
         if (temp >= 0) {
             temporary_exists = 1;
@@ -459,17 +452,16 @@ bool edit_in_place(const std::string& name, converter& conv, output& out, input_
     if (temp < 0) {
         const int e = errno;
         close_file(in);
-        std::fprintf(stderr, "morvel: %s: cannot create a file in its directory: %s\n", name.c_str(),
-                     std::strerror(e));
+        std::fprintf(stderr, "morvel: %s: cannot create a file in its directory: %s\n", name, std::strerror(e));
         return false;
     }
     // The owner and group where allowed (as root), then the permission bits,
     // which a change of owner may have cleared.
     if (fchown(temp, original.st_uid, original.st_gid) != 0) {
-        // Another user's file: it becomes ours, as with any editor's copy.
+        // Another user's file: the new one is ours, as with any editor's copy.
     }
     bool ok = fchmod(temp, original.st_mode & 07777) == 0;
-    error = ok ? 0 : errno;
+    int error = ok ? 0 : errno;
     if (ok) {
         out.reset(temp);
         const outcome got = convert_stream(in, conv, out, buffer);
@@ -491,7 +483,7 @@ bool edit_in_place(const std::string& name, converter& conv, output& out, input_
     }
     if (ok) {
         signals_held held;
-        if (rename(temporary_name, target.c_str()) == 0) {
+        if (rename(temporary_name, target) == 0) {
             temporary_exists = 0;
         } else {
             ok = false;
@@ -500,11 +492,12 @@ bool edit_in_place(const std::string& name, converter& conv, output& out, input_
     }
     if (!ok) {
         remove_temporary();
-        report(name.c_str(), error);
+        report(name, error);
         return false;
     }
     // The rename itself to disk as well.
-    const int dir = open(slash == 0 ? "/" : target.substr(0, slash).c_str(), O_RDONLY | O_CLOEXEC);
+    target[dir_size == 1 ? 1 : dir_size - 1] = '\0';
+    const int dir = open(target, O_RDONLY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -545,17 +538,22 @@ int version() {
 struct options {
     bool in_place = false;
     bool lines = false;
-    bool have_texts = false;
-    std::vector<const char*> texts;
-    std::vector<const char*> operands;
+    int texts = 0;        // how many --text
+    int operands = 0;     // STYLE and the FILEs
+    const char* style = nullptr;
+    const char* first_file = nullptr;
+    bool stdin_named = false;  // "-" among the FILEs
 };
 
 // GNU-style options: anywhere among the operands until "--"; short options
 // may be bundled (-li), -t takes its TEXT attached or as the next argument,
 // long options may be shortened to any unambiguous prefix and --text takes
-// TEXT after '=' or as the next argument. Returns -1 to go on, else the exit
-// status.
-int parse(int argc, char** argv, options& opt) {
+// TEXT after '=' or as the next argument. The arguments are walked again for
+// each use, rather than gathered, so that nothing is allocated before the
+// blocks: each TEXT goes to on_text and each operand to on_operand in order.
+// Returns -1 to go on, else the exit status.
+template <class OnText, class OnOperand>
+int parse(int argc, char** argv, options& opt, OnText&& on_text, OnOperand&& on_operand) {
     struct long_option {
         const char* name;
         char short_name;
@@ -563,11 +561,17 @@ int parse(int argc, char** argv, options& opt) {
     static const long_option longs[] = {
         {"in-place", 'i'}, {"lines", 'l'}, {"text", 't'}, {"help", 'h'}, {"version", 'V'},
     };
+    char fault[160];
+    auto fail = [&fault](const char* format, const char* what) {
+        std::snprintf(fault, sizeof fault, format, what);
+        std::fprintf(stderr, "morvel: %s\n%s", fault, try_help);
+        return 2;
+    };
     bool more_options = true;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!more_options || arg[0] != '-' || arg[1] == '\0') {
-            opt.operands.push_back(arg);
+            on_operand(arg);
             continue;
         }
         if (arg[1] == '-') {
@@ -582,25 +586,22 @@ int parse(int argc, char** argv, options& opt) {
             int matches = 0;
             for (const long_option& o : longs) {
                 if (std::strncmp(o.name, name, length) != 0) continue;
+                found = &o;
                 if (o.name[length] == '\0') {  // exact
-                    found = &o;
                     matches = 1;
                     break;
                 }
-                found = &o;
                 ++matches;
             }
-            if (matches == 0) return usage_error(std::string("unrecognized option '") + arg + "'");
-            if (matches > 1) return usage_error(std::string("option '") + arg + "' is ambiguous");
+            if (matches == 0) return fail("unrecognized option '%s'", arg);
+            if (matches > 1) return fail("option '%s' is ambiguous", arg);
             if (found->short_name == 't') {
                 const char* text = equals ? equals + 1 : (i + 1 < argc ? argv[++i] : nullptr);
-                if (text == nullptr) return usage_error("option '--text' requires an argument");
-                opt.texts.push_back(text);
-                opt.have_texts = true;
+                if (text == nullptr) return fail("option '%s' requires an argument", "--text");
+                on_text(text);
                 continue;
             }
-            if (equals != nullptr)
-                return usage_error(std::string("option '--") + found->name + "' doesn't allow an argument");
+            if (equals != nullptr) return fail("option '--%s' doesn't allow an argument", found->name);
             switch (found->short_name) {
             case 'i': opt.in_place = true; break;
             case 'l': opt.lines = true; break;
@@ -619,13 +620,15 @@ int parse(int argc, char** argv, options& opt) {
             case 't': {
                 // The rest of the argument, else the next one, is the TEXT.
                 const char* text = c[1] != '\0' ? c + 1 : (i + 1 < argc ? argv[++i] : nullptr);
-                if (text == nullptr) return usage_error("option requires an argument -- 't'");
-                opt.texts.push_back(text);
-                opt.have_texts = true;
+                if (text == nullptr) return fail("option requires an argument -- '%s'", "t");
+                on_text(text);
                 text_taken = true;
                 break;
             }
-            default: return usage_error(std::string("invalid option -- '") + *c + "'");
+            default: {
+                const char letter[2] = {*c, '\0'};
+                return fail("invalid option -- '%s'", letter);
+            }
             }
         }
     }
@@ -638,28 +641,32 @@ int run(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     options opt;
-    const int parsed = parse(argc, argv, opt);
+    const int parsed = parse(
+        argc, argv, opt, [&](const char*) { ++opt.texts; },
+        [&](const char* operand) {
+            if (opt.operands == 0) opt.style = operand;
+            if (opt.operands == 1) opt.first_file = operand;
+            if (opt.operands >= 1 && std::strcmp(operand, "-") == 0) opt.stdin_named = true;
+            ++opt.operands;
+        });
     if (parsed >= 0) return parsed;
-    if (opt.operands.empty()) return usage_error("missing STYLE");
-    const std::string style_name = opt.operands[0];
+    if (opt.style == nullptr) return usage_error("missing STYLE");
     int style_index = -1;
     for (int k = 0; k < morvel::style_count; ++k)
-        if (style_name == morvel::style_names[k]) style_index = k;
-    if (style_index < 0) return usage_error("unknown style '" + style_name + "'");
-    std::vector<std::string> files(opt.operands.begin() + 1, opt.operands.end());
-    if (opt.have_texts && !files.empty())
-        return usage_error("--text converts its TEXT in place of any FILE: '" + files[0] + "'");
+        if (std::strcmp(opt.style, morvel::style_names[k]) == 0) style_index = k;
+    if (style_index < 0) return usage_error(std::string("unknown style '") + opt.style + "'");
+    if (opt.texts != 0 && opt.first_file != nullptr)
+        return usage_error(std::string("--text converts its TEXT in place of any FILE: '") + opt.first_file + "'");
     if (opt.in_place) {
-        if (opt.have_texts) return usage_error("--in-place edits FILEs, not a --text");
-        if (files.empty()) return usage_error("--in-place needs a FILE; standard input cannot be edited in place");
-        for (const std::string& f : files)
-            if (f == "-") return usage_error("--in-place cannot edit standard input ('-')");
+        if (opt.texts != 0) return usage_error("--in-place edits FILEs, not a --text");
+        if (opt.first_file == nullptr)
+            return usage_error("--in-place needs a FILE; standard input cannot be edited in place");
+        if (opt.stdin_named) return usage_error("--in-place cannot edit standard input ('-')");
 #if defined(_WIN32)
         std::fprintf(stderr, "morvel: --in-place is not supported on Windows\n");
         return 1;
 #endif
     }
-    if (files.empty()) files.push_back("-");
 
     // The two blocks, the only memory the conversion needs.
     char* const in_memory = static_cast<char*>(std::malloc(input_buffer::size));
@@ -677,41 +684,56 @@ int run(int argc, char** argv) {
     input_buffer buffer(in_memory);
     converter conv(static_cast<morvel::style>(style_index), opt.lines ? morvel::mode::lines : morvel::mode::whole,
                    out);
+    auto no_text = [](const char*) {};
+    int status = 0;
+    bool written = true;
 
-    if (opt.have_texts) {
-        for (const char* text : opt.texts)
-            if (!conv.finish(text, std::strlen(text)) || !out.put("\n", 1)) return write_error(out.error());
-        return out.flush() ? 0 : write_error(out.error());
+    if (opt.texts != 0) {
+        parse(argc, argv, opt, [&](const char* text) {
+            written = written && conv.finish(text, std::strlen(text)) && out.put("\n", 1);
+        }, [](const char*) {});
+        return written && out.flush() ? 0 : write_error(out.error());
     }
 
-    int status = 0;
 #if !defined(_WIN32)
     if (opt.in_place) {
         catch_fatal_signals();
-        for (const std::string& f : files)
-            if (!edit_in_place(f, conv, out, buffer)) status = 1;
+        int seen = 0;
+        parse(argc, argv, opt, no_text, [&](const char* file) {
+            if (seen++ != 0 && !edit_in_place(file, conv, out, buffer)) status = 1;
+        });
         return status;
     }
 #endif
-    for (const std::string& f : files) {
-        const bool is_stdin = f == "-";
-        const int fd = is_stdin ? 0 : open_for_reading(f);
+    auto convert_file = [&](const char* file) {
+        if (!written) return;
+        const bool is_stdin = std::strcmp(file, "-") == 0;
+        const int fd = is_stdin ? 0 : open_for_reading(file);
         if (fd < 0) {
-            report(f.c_str(), errno);
+            report(file, errno);
             status = 1;
-            continue;
+            return;
         }
         const outcome got = convert_stream(fd, conv, out, buffer);
         if (!is_stdin) close_file(fd);
-        if (!got.written) return write_error(out.error());
-        if (got.read_error != 0) {
+        written = got.written;
+        if (written && got.read_error != 0) {
             // What was read before the error is written out first.
-            if (!out.flush()) return write_error(out.error());
-            report(is_stdin ? "standard input" : f.c_str(), got.read_error);
+            written = out.flush();
+            if (written) report(is_stdin ? "standard input" : file, got.read_error);
             status = 1;
         }
+    };
+    if (opt.first_file == nullptr) {
+        convert_file("-");
+    } else {
+        int seen = 0;
+        parse(argc, argv, opt, no_text, [&](const char* file) {
+            if (seen++ != 0) convert_file(file);
+        });
     }
-    return out.flush() ? status : write_error(out.error());
+    if (!written || !out.flush()) return write_error(out.error());
+    return status;
 }
 
 }  // namespace
