@@ -68,7 +68,7 @@ want=$(printf 'Hello\r\nw\xc3\xa9rld. Bye' | od -An -tx1 | tr -d ' \n')
 printf 'of it\r\nthe END' >"$run/notes.txt"
 got=$(cd "$run" && "$wine" morvel.exe --lines title notes.txt missing.txt 2>"$run/err" | od -An -tx1 | tr -d ' \n') &&
   fail "morvel.exe with a missing FILE exited 0"
-want=$(printf 'Of it\r\nThe End' | od -An -tx1 | tr -d ' \n')
+want=$(printf 'Of It\r\nThe End' | od -An -tx1 | tr -d ' \n')
 [[ $got == "$want" ]] || fail "morvel.exe --lines title notes.txt gave bytes $got, want $want"
 grep -q 'missing.txt' "$run/err" || fail "morvel.exe did not name the missing FILE: $(cat "$run/err")"
 status=0

@@ -277,7 +277,7 @@ struct outcome {
 class input_buffer {
 public:
     static constexpr std::size_t page = 4096;
-    static constexpr std::size_t size = page - 1 + page + block;
+    static constexpr std::size_t size = page - 1 + page + held_back_most + block;
 
     explicit input_buffer(char* memory) : memory_(memory) {}
 
