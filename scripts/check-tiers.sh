@@ -59,7 +59,7 @@ text=$(head -c 4096 /dev/zero | tr '\0' 'a')
 tier_taken() {
   env "$@" gdb -q -batch -ex 'set breakpoint pending on' \
     -ex 'break morvel::avx2::title' -ex 'break morvel::sse2::title' -ex run -ex continue \
-    --args build/default/tools/morvel title "$text" 2>&1 |
+    --args build/default/tools/morvel title --text "$text" 2>&1 |
     sed -n 's/^Breakpoint [0-9]*, morvel::\([a-z0-9]*\)::title.*/\1/p' | sort -u | tr '\n' ' '
 }
 default_tier=$(tier_taken)
