@@ -1,4 +1,4 @@
-# Install rules: the headers (C and C++), the library, the command-line host, a CMake
+# Install rules: the headers (C and C++), the library, the command-line tool and its man page, a CMake
 # package (find_package(morvel CONFIG) gives morvel::morvel) and morvel.pc.
 # Every installed file is relocatable: paths are relative to the prefix.
 option(MORVEL_INSTALL "Add the install rules" ${PROJECT_IS_TOP_LEVEL})
@@ -23,6 +23,7 @@ install(TARGETS tavrin-morvel EXPORT morvel-targets
 install(FILES include/morvel.h include/morvel.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET morvel)
   install(TARGETS morvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES docs/morvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 install(EXPORT morvel-targets

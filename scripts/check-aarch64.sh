@@ -40,6 +40,6 @@ if [[ -d build/fuzz/corpus ]]; then
   "${qemu[@]}" build/aarch64/fuzz/morvel_fuzz_replay build/fuzz/corpus
 fi
 
-got=$("${qemu[@]}" build/aarch64/tools/morvel title "a WALK in the park")
+got=$("${qemu[@]}" build/aarch64/tools/morvel title --text "a WALK in the park")
 [[ $got == "A Walk in the Park" ]] || { echo "error: morvel title gave '$got'" >&2; exit 1; }
 echo "aarch64: all checks passed"

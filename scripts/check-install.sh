@@ -51,11 +51,12 @@ libdir=$(dirname "$library")
 say "moved to $prefix; library $library"
 
 say "the installed morvel tool"
-got=$("$prefix/bin/morvel" title "a WALK in the park")
+got=$("$prefix/bin/morvel" title --text "a WALK in the park")
 [ "$got" = "A Walk in the Park" ] || fail "morvel title gave '$got'"
 got=$(printf 'WHAT?yes!no' | "$prefix/bin/morvel" sentence)
 [ "$got" = "What?Yes!No" ] || fail "morvel sentence gave '$got'"
 "$prefix/bin/morvel" --version
+[ -f "$prefix/share/man/man1/morvel.1" ] || fail "the man page is not installed in share/man/man1"
 
 say "C and C++ consumers through find_package, one of them through morvel.hpp"
 [ -f "$prefix/include/morvel.hpp" ] || fail "morvel.hpp is not installed beside morvel.h"

@@ -29,21 +29,31 @@ if ((status != 0)) || grep -qE 'Defects: [1-9]|Memory checking results:.*[^[:spa
   exit 1
 fi
 
-# The host, on arguments, on standard input as one text and line by line.
+# The tool, on --text, on standard input as one text and line by line.
 host=$build/tools/morvel
-"${vg[@]}" "$host" title "a WALK in the park" "" "x" >/dev/null
+"${vg[@]}" "$host" title -t "a WALK in the park" -t "" --text=x >/dev/null
 printf 'The END. of\r\nthe ROAD\n\xc3\xa9t\xc3\xa9 and more' | "${vg[@]}" "$host" sentence >/dev/null
 printf 'The END. of\r\nthe ROAD\n\xc3\xa9t\xc3\xa9 and more\n' | "${vg[@]}" "$host" --lines capitalized >/dev/null
 head -c 300000 /dev/urandom | "${vg[@]}" "$host" upper >/dev/null
 head -c 600000 /dev/urandom | "${vg[@]}" "$host" title >/dev/null
-# Many lines a call, each line's first word raised after it.
+# Many lines in each span.
 python3 -c 'import random, sys; r = random.Random(5); sys.stdout.buffer.write(b"".join(
     r.choice([b"of", b"the", b"walk", b"\n", b"\n", b" ", b"\t", b"\r", b"\x00"]) for _ in range(200000)))' |
   "${vg[@]}" "$host" --lines title >/dev/null
-# The build with a 7-byte block, whose pieces carry state across every cut.
+# The build with a 7-byte block, whose spans carry the state across every cut.
 for args in title sentence alternating "--lines title" "--lines capitalized"; do
   printf 'the END. of\r\nan it\tINTO a\0of it? \xc3\xa9t\xc3\xa9 and\nof x' |
     "${vg[@]}" $build/tests/morvel_block7 $args >/dev/null
 done
+# FILE operands, a missing one among them, and --in-place.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'the END. of\r\nthe ROAD\0of it' >"$work/a"
+"${vg[@]}" "$host" title "$work/a" - "$work/a" </dev/null >/dev/null
+status=0
+"${vg[@]}" "$host" title "$work/a" "$work/missing" >/dev/null 2>&1 || status=$?
+((status == 1)) || { echo "error: a missing FILE gave status $status under valgrind" >&2; exit 1; }
+"${vg[@]}" "$host" --in-place --lines sentence "$work/a"
+"${vg[@]}" $build/tests/morvel_block7 -i title "$work/a"
 "${vg[@]}" "$host" --version >/dev/null
 echo "valgrind: all checks passed"

@@ -95,12 +95,23 @@ if grep -qw avx2 /proc/cpuinfo && [[ $features != *"avx2 1"* ]]; then
 fi
 (cd "$run" && "$wine" dll_host.exe)
 
-got=$(cd "$run" && "$wine" morvel.exe title "a WALK in the park" | tr -d '\r')
+got=$(cd "$run" && "$wine" morvel.exe title --text "a WALK in the park" | tr -d '\r')
 [[ $got == "A Walk in the Park" ]] || fail "morvel.exe title gave '$got'"
 # Standard input to standard output byte for byte, CR LF and all.
 got=$(cd "$run" && printf 'hello\r\nw\xc3\xa9rld. bye' | "$wine" morvel.exe sentence | od -An -tx1 | tr -d ' \n')
 want=$(printf 'Hello\r\nw\xc3\xa9rld. Bye' | od -An -tx1 | tr -d ' \n')
 [[ $got == "$want" ]] || fail "morvel.exe sentence on standard input gave bytes $got, want $want"
+# FILE operands, a missing one named, and --in-place refused with a message.
+printf 'of it\r\nthe END' >"$run/notes.txt"
+got=$(cd "$run" && "$wine" morvel.exe --lines title notes.txt missing.txt 2>"$run/err" | od -An -tx1 | tr -d ' \n') &&
+  fail "morvel.exe with a missing FILE exited 0"
+want=$(printf 'Of It\r\nThe End' | od -An -tx1 | tr -d ' \n')
+[[ $got == "$want" ]] || fail "morvel.exe --lines title notes.txt gave bytes $got, want $want"
+grep -q 'missing.txt' "$run/err" || fail "morvel.exe did not name the missing FILE: $(cat "$run/err")"
+status=0
+(cd "$run" && "$wine" morvel.exe -i upper notes.txt 2>"$run/err") || status=$?
+((status == 1)) && grep -q 'not supported on Windows' "$run/err" ||
+  fail "morvel.exe -i gave status $status and '$(cat "$run/err")'"
 
 # The GoogleTest suite, cross-built (GoogleTest too, once, from Debian's
 # sources) and run under wine by ctest. The test of the command-line host is

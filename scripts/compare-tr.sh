@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# The morvel host against `tr a-z A-Z`: make a file of English-like prose
-# under /tmp, time tr and every style (whole, then --lines) on it with
-# output to /dev/null in one hyperfine run, print a table of the times and
-# each one's ratio to tr's, and delete the file.
+# The morvel tool against `cat` (the floor of any filter: it only reads and
+# writes) and `tr a-z A-Z`, on two files made under /tmp:
+#   prose  English-like prose, lines of 40 to 110 bytes;
+#   lines  short real lines: this machine's C headers (/usr/include) and
+#          licences (/usr/share/common-licenses), over and over.
+# Every style, whole and --lines, reads the file on standard input and writes
+# to /dev/null. The commands take turns, round after round, so that a change
+# in the machine's load falls on all of them alike; each one's median wall
+# time is printed, with its ratio to cat, to tr and (--lines) to whole mode.
 #
-#   scripts/compare-tr.sh                     512 MiB, 5 runs of each command
+#   scripts/compare-tr.sh                     512 MiB each, 7 rounds
 #   COMPARE_MIB=8 COMPARE_RUNS=2 scripts/compare-tr.sh     a brief run (CI)
+#   COMPARE_CPU=8 scripts/compare-tr.sh       every command pinned to CPU 8
 #
-# Builds the host in build/compare (Release, Ninja). Needs: hyperfine python3
+# Builds the tool in build/compare (Release, Ninja). Needs: python3
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mib=${COMPARE_MIB:-512}
-runs=${COMPARE_RUNS:-5}
+runs=${COMPARE_RUNS:-7}
 jobs=${MORVEL_JOBS:-6}
 build=build/compare
 
@@ -21,13 +27,18 @@ host=$PWD/$build/tools/morvel
 
 work=$(mktemp -d /tmp/morvel-compare.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-text=$work/prose.txt
 
-# Sentences of words from 1 to 11 bytes, minor words among them, mixed
-# case, digits, some UTF-8, lines of 40 to 110 bytes.
-python3 - "$text" "$mib" <<'EOF'
-import random, sys
-path, mib = sys.argv[1], int(sys.argv[2])
+python3 - "$work" "$mib" <<'EOF'
+import os, random, sys
+work, mib = sys.argv[1], int(sys.argv[2])
+size = mib << 20
+
+def fill(path, unit):
+    with open(path, "wb") as f:
+        f.write(unit * (size // len(unit)) + unit[: size % len(unit)])
+
+# Sentences of words from 1 to 11 bytes, minor words among them, mixed case,
+# digits, some UTF-8, lines of 40 to 110 bytes.
 rng = random.Random(1)
 words = ("the a an and of to in it is on at by or for as if up so yet but nor "
          "walk park river Morning LIGHT quietly window stone garden 3rd 1024 "
@@ -42,29 +53,66 @@ for _ in range(20000):
             out.append(" ".join(line) + "\n")
             line = []
     line[-1:] = [line[-1] + rng.choice(".!?")] if line else []
-unit = "".join(out).encode()
-size = mib << 20
-with open(path, "wb") as f:
-    f.write(unit * (size // len(unit)) + unit[: size % len(unit)])
+fill(os.path.join(work, "prose"), "".join(out).encode())
+
+# The machine's own text, in a fixed order, NUL bytes dropped.
+def machine_text(limit):
+    parts, total = [], 0
+    for root in ("/usr/share/common-licenses", "/usr/include"):
+        for d, dirs, files in os.walk(root):
+            dirs.sort()
+            for name in sorted(files):
+                path = os.path.join(d, name)
+                if os.path.isfile(path) and not os.path.islink(path):
+                    with open(path, "rb") as f:
+                        parts.append(f.read().replace(b"\0", b""))
+                    total += len(parts[-1])
+                    if total >= limit:
+                        return b"".join(parts)
+    return b"".join(parts)
+fill(os.path.join(work, "lines"), machine_text(min(size, 64 << 20)))
 EOF
 
-styles=(lower upper inverse alternating sentence capitalized title)
-commands=("tr a-z A-Z <'$text' >/dev/null")
-names=("tr a-z A-Z")
-for s in "${styles[@]}"; do commands+=("'$host' $s <'$text' >/dev/null"); names+=("morvel $s"); done
-for s in "${styles[@]}"; do commands+=("'$host' --lines $s <'$text' >/dev/null"); names+=("morvel --lines $s"); done
-args=()
-for i in "${!commands[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
+python3 - "$work" "$host" "$runs" "$mib" "${COMPARE_CPU:-}" <<'EOF'
+import os, statistics, subprocess, sys, time
+work, host, runs, mib, cpu = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+styles = ["lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title"]
+commands = [("cat", ["cat"]), ("tr a-z A-Z", ["tr", "a-z", "A-Z"])]
+commands += [("morvel " + s, [host, s]) for s in styles]
+commands += [("morvel --lines " + s, [host, "--lines", s]) for s in styles]
+pin = ["taskset", "-c", cpu] if cpu else []
 
-hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" "${args[@]}" >&2
+def once(argv, path):
+    with open(path, "rb") as src, open(os.devnull, "wb") as sink:
+        start = time.perf_counter()
+        p = subprocess.Popen(pin + argv, stdin=src, stdout=sink)
+        status = p.wait()
+        elapsed = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{argv} exited {status}")
+    return elapsed
 
-python3 - "$work/times.json" "$mib" <<'EOF'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-tr = results[0]["mean"]
-print(f"\n{sys.argv[2]} MiB of prose to /dev/null, mean of {len(results[0]['times'])} runs\n")
-print("| command | time (s) | ± (s) | × tr |")
-print("|---|---:|---:|---:|")
-for r in results:
-    print(f"| `{r['command']}` | {r['mean']:.3f} | {r['stddev'] or 0:.3f} | {r['mean'] / tr:.2f} |")
+for label, name in (("prose", "prose"), ("short real lines", "lines")):
+    path = os.path.join(work, name)
+    with open(path, "rb") as f:
+        data = f.read()
+    mean_line = len(data) / max(1, data.count(b"\n"))
+    del data
+    times = {c: [] for c, _ in commands}
+    for c, argv in commands:  # a warm-up round
+        once(argv, path)
+    for _ in range(runs):
+        for c, argv in commands:
+            times[c].append(once(argv, path))
+    med = {c: statistics.median(v) for c, v in times.items()}
+    where = f", pinned to CPU {cpu}" if cpu else ""
+    print(f"\n{mib} MiB of {label} (mean line {mean_line:.1f} bytes) to /dev/null, "
+          f"median of {runs} alternating runs{where}\n")
+    print("| command | time (ms) | × cat | × tr | × whole |")
+    print("|---|---:|---:|---:|---:|")
+    for c, _ in commands:
+        whole = med[c.replace("--lines ", "")] if "--lines" in c else None
+        ratio = f"{med[c] / whole:.2f}" if whole else ""
+        print(f"| `{c}` | {med[c] * 1000:.0f} | {med[c] / med['cat']:.2f} | {med[c] / med['tr a-z A-Z']:.2f} "
+              f"| {ratio} |")
 EOF

@@ -30,6 +30,8 @@
 namespace morvel {
 namespace {
 
+MORVEL_WHOLE_TEXT_FORM
+
 // Each tier requires the tiers below it, so that masking a feature of one
 // (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2) masks every tier above it too.
 #if defined(MORVEL_TIER_AVX2) && defined(_WIN32)

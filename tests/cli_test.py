@@ -2,13 +2,14 @@
 """The morvel command-line host, run as a subprocess.
 
     cli_test.py --morvel PATH [--tiny-block PATH] [--library PATH] [--runner "PROGRAM ARGS"]
-                [unittest options]
+                [--write-fault PATH] [unittest options]
 
 --tiny-block names a build of the host with a block of a few bytes, which
 must convert exactly as the host does. --library names the built library;
 when it loads here, results are also compared with one call of the export
 through ctypes. --runner is put before the program, for an emulator such as
-qemu or wine.
+qemu or wine. --write-fault names tests/write_fault.c built as a shared
+object, which --in-place's tests preload to fail or stop the tool's writes.
 """
 
 import argparse
@@ -28,6 +29,7 @@ from reference import REFERENCE  # the plain styles, beside this file
 
 MORVEL = None
 TINY_BLOCK = None
+WRITE_FAULT = None
 LIBRARY = None
 RUNNER = []
 
@@ -75,7 +77,8 @@ def whole_texts(lib, name, data, lines=False):
 
 class Arguments(unittest.TestCase):
     def test_each_text_is_converted_on_a_line_of_its_own(self):
-        p = run("title", "a WALK in the park", "x\r\nand y", "", "-dash of", "caf\u00e9 and more")
+        p = run("title", "--text", "a WALK in the park", "-t", "x\r\nand y", "-t", "", "--text=-dash of",
+                "-tcaf\u00e9 and more")
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(p.stdout, b"A Walk in the Park\nX\r\nand Y\n\n-dash of\nCaf\xc3\xa9 and More\n")
         self.assertEqual(p.stderr, b"")
@@ -84,27 +87,61 @@ class Arguments(unittest.TestCase):
         text = "hELLO, wORLD! the END of it.\tx\ry e.g. caf\u00e9"
         for name in STYLES:
             with self.subTest(style=name):
-                p = run(name, text)
+                p = run(name, "-t", text)
                 self.assertEqual(p.returncode, 0, p.stderr)
                 self.assertEqual(p.stdout, REFERENCE[name](text.encode()) + b"\n")
 
-    def test_double_dash_ends_the_options(self):
-        p = run("--", "upper", "-x", "--lines")
-        self.assertEqual(p.returncode, 0, p.stderr)
-        self.assertEqual(p.stdout, b"-X\n--LINES\n")
+    def test_options_go_anywhere_until_a_double_dash(self):
+        with tempfile.TemporaryDirectory() as d:
+            for name, data in (("-x", b"dash"), ("--lines", b"ab\ncd")):
+                with open(os.path.join(d, name), "wb") as f:
+                    f.write(data)
+            for args, stdin, want in (
+                (["upper", "--lines"], b"ab\ncd", b"AB\nCD"),
+                (["-l", "alternating"], b"ab\nab", b"aB\naB"),
+                (["--li", "alternating", "-"], b"ab\nab", b"aB\naB"),
+                (["upper", "--", "-x", "--lines"], b"", b"DASHAB\nCD"),
+                (["-lt", "of it\nof it", "title"], b"", b"Of it\nOf it\n"),
+                (["title", "-t", "-x", "--text", "--lines"], b"", b"-x\n--lines\n"),
+            ):
+                with self.subTest(args=args):
+                    p = subprocess.run(RUNNER + [MORVEL, *args], input=stdin, capture_output=True, timeout=60, cwd=d)
+                    self.assertEqual((p.returncode, p.stdout), (0, want), p.stderr)
 
-    def test_options_may_follow_the_style_up_to_the_first_text(self):
-        for args, stdin, want in (
-            (["upper", "--lines"], b"ab\ncd", b"AB\nCD"),
-            (["upper", "--", "-x"], b"", b"-X\n"),
-            (["upper", "x", "--lines", "-y"], b"", b"X\n--LINES\n-Y\n"),
-        ):
-            with self.subTest(args=args):
-                p = run(*args, stdin=stdin)
-                self.assertEqual((p.returncode, p.stdout), (0, want), p.stderr)
-        p = run("upper", "-x")
-        self.assertEqual(p.returncode, 2)
-        self.assertIn(b"-x", p.stderr)
+
+class Files(unittest.TestCase):
+    """FILE operands, as with cat: each FILE a text of its own."""
+
+    def test_each_file_is_a_text_and_dash_is_standard_input(self):
+        texts = [b"of it. the END", b"", b"ab", b"and\x00of\nthe", b"x y"]
+        with tempfile.TemporaryDirectory() as d:
+            names = []
+            for k, text in enumerate(texts):
+                names.append(os.path.join(d, "f%d" % k))
+                with open(names[-1], "wb") as f:
+                    f.write(text)
+            operands = names[:2] + ["-"] + names[2:] + [names[0]]
+            inputs = texts[:2] + [b"sTDIN of"] + texts[2:] + [texts[0]]
+            for name in STYLES:
+                for lines in (False, True):
+                    with self.subTest(style=name, lines=lines):
+                        p = run(*(["--lines"] if lines else []), name, *operands, stdin=b"sTDIN of")
+                        self.assertEqual(p.returncode, 0, p.stderr)
+                        self.assertEqual(p.stdout, b"".join(whole_texts(None, name, t, lines) for t in inputs))
+
+    def test_an_unreadable_file_is_named_and_the_rest_converted(self):
+        with tempfile.TemporaryDirectory() as d:
+            good = os.path.join(d, "good")
+            with open(good, "wb") as f:
+                f.write(b"of it")
+            missing = os.path.join(d, "missing")
+            p = run("title", good, missing, d, good)
+            self.assertEqual(p.returncode, 1)
+            self.assertEqual(p.stdout, b"Of itOf it")
+            lines = p.stderr.splitlines()
+            self.assertEqual(len(lines), 2, p.stderr)
+            self.assertTrue(lines[0].startswith(b"morvel: " + os.fsencode(missing) + b": "), p.stderr)
+            self.assertTrue(lines[1].startswith(b"morvel: " + os.fsencode(d) + b": "), p.stderr)
 
 
 class StandardInput(unittest.TestCase):
@@ -178,6 +215,21 @@ class StandardInput(unittest.TestCase):
         p = run("--lines", "title", stdin=b"a\x00b of\nof c\x00d")
         self.assertEqual(p.stdout, b"A\x00B of\nOf C\x00D")
 
+    def test_texts_of_every_short_length_at_every_place_in_a_block(self):
+        # Texts and lines around the lengths where the core changes forms,
+        # each starting at another offset of the output block.
+        lib = load_library()
+        rng = random.Random(4)
+        texts = [b"".join(rng.choice(TOKENS[:-1]) for _ in range(n))[:n] for n in range(140) for _ in range(4)]
+        rng.shuffle(texts)
+        for sep, lines in ((b"\0", False), (b"\n", True)):
+            data = sep.join(texts)
+            for name in STYLES:
+                with self.subTest(style=name, lines=lines):
+                    p = run(*(["--lines"] if lines else []), name, stdin=data)
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertEqual(p.stdout, whole_texts(lib, name, data, lines))
+
     def test_a_read_error_exits_with_1(self):
         if sys.platform != "linux" or RUNNER:
             self.skipTest("needs Linux")
@@ -192,7 +244,7 @@ class StandardInput(unittest.TestCase):
     def test_a_write_error_exits_with_1(self):
         if not os.path.exists("/dev/full") or RUNNER:
             self.skipTest("needs /dev/full")
-        for args in (["lower", "x"], ["lower"]):
+        for args in (["lower", "-t", "x"], ["lower"]):
             with open("/dev/full", "wb") as full:
                 p = subprocess.run([MORVEL, *args], input=b"x", stdout=full, stderr=subprocess.PIPE, timeout=60)
             self.assertEqual(p.returncode, 1, args)
@@ -272,8 +324,8 @@ class TinyBlock(unittest.TestCase):
             self.check(b"".join(rng.choice(TOKENS) for _ in range(size)), lib)
 
     def test_lines_led_by_every_kind_of_first_word(self):
-        # With --lines, title converts many lines a call and raises each
-        # line's first word after it; every line start meets a cut here.
+        # With --lines every line starts a text again, within a span of many
+        # lines; every line start meets a cut here.
         lib = load_library()
         for shift in range(14):
             self.check(b"\0" * shift + LINE_FIXTURE, lib)
@@ -282,8 +334,8 @@ class TinyBlock(unittest.TestCase):
 
 
 class TitleLines(unittest.TestCase):
-    """--lines title with the host's own block, read from a file so that
-    each read fills a block: many lines go to one call, and the result must
+    """--lines title with the tool's own block, read from a file so that
+    each read fills a block: many lines go to one span, and the result must
     be that of one call on each line."""
 
     BLOCK = 256 << 10  # the host's block
@@ -314,6 +366,141 @@ class TitleLines(unittest.TestCase):
         long_line = b"of " + b"the walk of it " * (3 * self.BLOCK // 15)
         self.check(long_line + b"\nof it\n" + b"\t" * self.BLOCK + b"of\n" + long_line.upper() + b"\x00" + long_line,
                    load_library())
+
+
+class InPlace(unittest.TestCase):
+    """--in-place: each FILE replaced by its conversion, or left byte for byte."""
+
+    TEXT = b"of it. the END\n" * 3000  # 45 000 bytes, more than a write of the tests' faults
+
+    def setUp(self):
+        if sys.platform != "linux" or RUNNER:
+            self.skipTest("needs Linux without an emulator")
+        self.dir = tempfile.mkdtemp()
+        os.chmod(self.dir, 0o755)
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.dir])
+
+    def make(self, name, data=None, mode=0o644):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(self.TEXT if data is None else data)
+        os.chmod(path, mode)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def leftovers(self, directory=None):
+        return sorted(n for n in os.listdir(directory or self.dir) if n.startswith(".morvel-"))
+
+    def faulty(self, fault, *args, **kw):
+        if not WRITE_FAULT:
+            self.skipTest("needs --write-fault")
+        env = dict(os.environ, MORVEL_FAULT=fault)
+        env["LD_PRELOAD"] = ":".join(filter(None, [env.get("LD_PRELOAD"), WRITE_FAULT]))
+        return subprocess.Popen([MORVEL, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+
+    def test_each_file_replaced_with_its_bits_and_links(self):
+        a = self.make("a", mode=0o640)
+        b = self.make("b", b"x of Y\x00of", mode=0o755)
+        hard = os.path.join(self.dir, "hard")
+        os.link(a, hard)
+        link = os.path.join(self.dir, "link")
+        os.mkdir(os.path.join(self.dir, "sub"))
+        target = self.make("sub/target", b"the END")
+        os.symlink("sub/target", link)
+        p = run("--in-place", "--lines", "title", a, b, link)
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, b"", b""))
+        self.assertEqual(self.read(a), whole_texts(None, "title", self.TEXT, lines=True))
+        self.assertEqual(self.read(b), b"X of Y\x00Of")
+        self.assertEqual([os.stat(f).st_mode & 0o7777 for f in (a, b)], [0o640, 0o755])
+        # A hard link is a name of the old file, which keeps the old bytes; a
+        # symbolic link is followed and kept, and the file it names edited.
+        self.assertEqual(self.read(hard), self.TEXT)
+        self.assertEqual(os.stat(a).st_nlink, 1)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(self.read(target), b"The End")
+        self.assertEqual(self.leftovers() + self.leftovers(os.path.dirname(target)), [])
+
+    def test_a_file_that_cannot_be_edited_is_named_and_the_rest_edited(self):
+        a = self.make("a")
+        missing = os.path.join(self.dir, "missing")
+        p = run("-i", "upper", missing, self.dir, a)
+        self.assertEqual(p.returncode, 1)
+        self.assertEqual(self.read(a), self.TEXT.upper())
+        lines = p.stderr.splitlines()
+        self.assertEqual(len(lines), 2, p.stderr)
+        self.assertTrue(lines[0].startswith(b"morvel: " + os.fsencode(missing) + b": "), p.stderr)
+        self.assertEqual(lines[1], b"morvel: " + os.fsencode(self.dir) + b": not a regular file")
+
+    def check_left_alone(self, p, path, message):
+        out, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 1, err)
+        self.assertIn(message, err)
+        self.assertEqual(self.read(path), self.TEXT)
+        self.assertEqual(self.leftovers(), [])
+
+    def test_a_full_disk_leaves_the_original(self):
+        for room in (0, 1000, len(self.TEXT) - 1):
+            with self.subTest(room=room):
+                a = self.make("a")
+                self.check_left_alone(self.faulty("nospace=%d" % room, "-i", "upper", a), a,
+                                      b"No space left on device")
+
+    def test_a_full_tmpfs_leaves_the_original(self):
+        mount = os.path.join(self.dir, "small")
+        os.mkdir(mount)
+        if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", mount],
+                                               capture_output=True).returncode != 0:
+            self.skipTest("cannot mount a tmpfs")
+        self.addCleanup(subprocess.run, ["umount", mount])
+        a = os.path.join(mount, "a")
+        with open(a, "wb") as f:
+            f.write(self.TEXT)
+        p = subprocess.Popen([MORVEL, "-i", "upper", a], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 1, err)
+        self.assertIn(b"No space left on device", err)
+        self.assertEqual(self.read(a), self.TEXT)
+        self.assertEqual(self.leftovers(mount), [])
+
+    def test_a_read_only_directory_leaves_the_original(self):
+        a = self.make("a")
+        os.chmod(self.dir, 0o555)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        # root may write anywhere: the tool runs as nobody then.
+        drop = (lambda: (os.setgid(65534), os.setuid(65534))) if os.geteuid() == 0 else None
+        p = subprocess.run([MORVEL, "-i", "upper", a], capture_output=True, timeout=60, preexec_fn=drop)
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertEqual(p.stderr, b"morvel: " + os.fsencode(a) + b": cannot create a file in its directory: "
+                         b"Permission denied\n")
+        self.assertEqual(self.read(a), self.TEXT)
+        self.assertEqual(self.leftovers(), [])
+
+    def test_a_signal_mid_way_leaves_the_original(self):
+        import signal
+        import time
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGKILL):
+            with self.subTest(signal=sig):
+                a = self.make("a")
+                p = self.faulty("stall", "-i", "upper", a)
+                deadline = time.monotonic() + 30
+                while not self.leftovers() and time.monotonic() < deadline and p.poll() is None:
+                    time.sleep(0.01)
+                self.assertTrue(self.leftovers(), "no temporary file appeared")
+                p.send_signal(sig)
+                p.communicate(timeout=60)
+                self.assertEqual(p.returncode, -sig)
+                self.assertEqual(self.read(a), self.TEXT)
+                left = self.leftovers()
+                if sig == signal.SIGKILL:
+                    # Nothing can remove it then; its name is documented.
+                    self.assertEqual(len(left), 1)
+                    self.assertRegex(left[0], r"^\.morvel-[A-Za-z0-9]{6}$")
+                    os.remove(os.path.join(self.dir, left[0]))
+                else:
+                    self.assertEqual(left, [])
 
 
 class Streaming(unittest.TestCase):
@@ -415,17 +602,21 @@ class Streaming(unittest.TestCase):
 
 
 class Options(unittest.TestCase):
-    def test_help_lists_the_seven_styles(self):
-        p = run("--help")
-        self.assertEqual(p.returncode, 0)
-        self.assertEqual(p.stderr, b"")
-        styles = p.stdout.split(b"styles:\n", 1)[-1]
+    def test_help_lists_the_options_and_the_seven_styles(self):
+        for option in ("--help", "-h", "--he"):
+            p = run(option)
+            self.assertEqual((p.returncode, p.stderr), (0, b""), option)
+            self.assertTrue(p.stdout.startswith(b"Usage: morvel [OPTION]... STYLE [FILE]...\n"))
+            for name in (b"--in-place", b"--lines", b"--text", b"--help", b"--version"):
+                self.assertIn(name, p.stdout)
+        styles = p.stdout.split(b"Styles:\n", 1)[-1].split(b"\n\n", 1)[0]
         listed = [line.split()[0] for line in styles.splitlines() if line.strip()]
         self.assertEqual(listed, [s.encode() for s in STYLES])
 
     def test_version(self):
-        p = run("--version")
-        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, b"morvel 1.0.0\n", b""))
+        for option in ("--version", "-V"):
+            p = run(option)
+            self.assertEqual((p.returncode, p.stdout, p.stderr), (0, b"morvel 1.0.0\n", b""), option)
 
     def test_help_and_version_report_a_write_error(self):
         if not os.path.exists("/dev/full") or RUNNER:
@@ -440,10 +631,18 @@ class Options(unittest.TestCase):
         for args, word in (
             (["shout", "x"], b"shout"),
             (["shout"], b"shout"),
-            (["--loud", "lower", "x"], b"--loud"),
+            (["--loud", "lower"], b"--loud"),
+            (["-x", "lower"], b"'x'"),
+            (["--l=3", "lower"], b"--lines"),
+            (["lower", "-t"], b"'t'"),
+            (["lower", "--text"], b"--text"),
             ([], b"STYLE"),
-            (["--lines", "title", "extra"], b"--lines"),
+            (["-t", "x"], b"STYLE"),
             (["-"], b"-"),
+            (["title", "-t", "x", "file"], b"file"),
+            (["-i", "title"], b"--in-place"),
+            (["-i", "title", "-"], b"--in-place"),
+            (["-i", "title", "-t", "x"], b"--in-place"),
         ):
             with self.subTest(args=args):
                 p = run(*args, stdin=b"x")
@@ -453,17 +652,19 @@ class Options(unittest.TestCase):
                 self.assertEqual(len(lines), 2, p.stderr)
                 self.assertTrue(lines[0].startswith(b"morvel: "), p.stderr)
                 self.assertIn(word, lines[0])
-                self.assertEqual(lines[1], b"Try 'morvel --help'.")
+                self.assertEqual(lines[1], b"Try 'morvel --help' for more information.")
 
 
 def main():
-    global MORVEL, TINY_BLOCK, LIBRARY, RUNNER
+    global MORVEL, TINY_BLOCK, LIBRARY, RUNNER, WRITE_FAULT
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--morvel", required=True)
     parser.add_argument("--tiny-block")
     parser.add_argument("--library")
     parser.add_argument("--runner", default="")
+    parser.add_argument("--write-fault")
     known, rest = parser.parse_known_args()
+    WRITE_FAULT = known.write_fault
     MORVEL, TINY_BLOCK, LIBRARY, RUNNER = known.morvel, known.tiny_block, known.library, shlex.split(known.runner)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

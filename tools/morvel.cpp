@@ -1,20 +1,23 @@
-// morvel: the command-line host of the morvel library.
+// morvel: the command-line tool of the morvel library.
 //
-//   morvel STYLE TEXT...      print each TEXT converted, one per line
-//   morvel [--lines] STYLE    convert standard input to standard output
+//   morvel [OPTION]... STYLE [FILE]...
 //
-// Standard input is a stream of texts: a NUL byte ends one and starts the
-// next, and with --lines so does a newline. Each text comes out byte for byte
-// as one call of the style's export on the whole text would give it, but the
-// tool holds at most one block of it at a time, so memory stays bounded
-// whatever the input. A text longer than a block is converted piece by piece,
-// and each piece is handed to the export after a short prefix that puts the
-// style where the text stood at the cut (see carry below). Output is written
-// a block at a time, and whenever the next read would wait.
+// Each FILE (standard input when there is none, or for "-") is converted to
+// standard output, or with --in-place into a new file that replaces it. A
+// FILE is a stream of texts: its end ends one, a NUL byte ends one and starts
+// the next, and with --lines so does a newline. Each text comes out byte for
+// byte as one call of the style's export on it would give it.
+//
+// The tool links the conversion core (src/core.h) and converts a block at a
+// time, carrying the style's state from each block to the next, so its memory
+// stays bounded whatever the input. It allocates its two blocks at the start
+// and nothing while it converts. Output is written a block at a time, and
+// whenever the next read would wait.
 
 #include <morvel.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +25,13 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "core.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#include <vector>
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -34,71 +39,57 @@
 #include <windows.h>
 #include <shellapi.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 // Bytes read, converted and written at a time. A test build sets a tiny block
-// so that its cuts fall everywhere; the tool itself needs at least 4 bytes.
+// so that its cuts fall everywhere; a title span may hold back 3 bytes, so a
+// block must hold at least one more.
 #ifndef MORVEL_TOOL_BLOCK
 #define MORVEL_TOOL_BLOCK (256 * 1024)
 #endif
 
 namespace {
 
+using morvel::byte;
+
 constexpr std::size_t block = MORVEL_TOOL_BLOCK;
-static_assert(block >= 4, "a title piece may have to hold back 3 bytes and still move on");
-static_assert(block < (1ull << 32) - 2, "a place in a block fits in 32 bits");
+constexpr std::size_t held_back_most = 3;  // what a title span may leave for the next
+static_assert(block > held_back_most, "every span must convert at least one byte");
 
-// What a style must know about the part of a text before a cut, and how the
-// tool learns and recreates it:
-// - alternating: the parity of the position;
-// - sentence: whether a capital is pending;
-// - capitalized: whether the last byte was a separator;
-// - title: whether a word has been seen, and whether the cut is inside one.
-// The tool learns it from the export itself: a probe appended to the piece
-// comes back raised or not. The next piece is then converted after a prefix
-// that leaves the style in the same state, and the prefix and probe are cut
-// from the result. Lower, upper and inverse carry nothing.
-enum class carry { none, alternating, sentence, capitalized, title };
-
-struct style {
-    const char* name;
-    char* (*convert)(const char*);
-    const char* example;
-    carry kind;
-};
-
-const style styles[] = {
-    {"lower", morvel_lower, "Hello, World! -> hello, world!", carry::none},
-    {"upper", morvel_upper, "Hello, World! -> HELLO, WORLD!", carry::none},
-    {"inverse", morvel_inverse, "Hello, World! -> hELLO, wORLD!", carry::none},
-    {"alternating", morvel_alternating, "Hello, World! -> hElLo, WoRlD!", carry::alternating},
-    {"sentence", morvel_sentence, "WHAT?yes!no -> What?Yes!No", carry::sentence},
-    {"capitalized", morvel_capitalized, "a WALK in the park -> A Walk In The Park", carry::capitalized},
-    {"title", morvel_title, "a WALK in the park -> A Walk in the Park", carry::title},
+const char* const examples[morvel::style_count] = {
+    "Hello, World! -> hello, world!",           "Hello, World! -> HELLO, WORLD!",
+    "Hello, World! -> hELLO, wORLD!",           "Hello, World! -> hElLo, WoRlD!",
+    "WHAT?yes!no -> What?Yes!No",               "a WALK in the park -> A Walk In The Park",
+    "a WALK in the park -> A Walk in the Park",
 };
 
 const char help_text[] =
-    "usage: morvel STYLE [--] TEXT...  print each TEXT converted, one per line\n"
-    "       morvel [--lines] STYLE     convert standard input to standard output\n"
-    "       morvel --help | --version\n"
+    "Usage: morvel [OPTION]... STYLE [FILE]...\n"
+    "Convert the letter case of each FILE, or of each TEXT, in STYLE to standard output.\n"
     "\n"
-    "Standard input is converted as one text and written back byte for byte;\n"
-    "with --lines each line is converted as a text of its own. A NUL byte is\n"
-    "copied and the bytes after it are converted as a new text.\n"
+    "With no FILE, or when FILE is -, read standard input. Each FILE is a text of\n"
+    "its own, and a NUL byte ends a text and starts the next; only the ASCII\n"
+    "letters change, and every byte comes out, converted or as it was.\n"
     "\n"
-    "styles:\n";
+    "  -i, --in-place     edit each FILE in place: convert it into a new file\n"
+    "                       beside it, then rename that over it\n"
+    "  -l, --lines        convert each line as a text of its own\n"
+    "  -t, --text=TEXT    convert TEXT and print it on a line of its own, in\n"
+    "                       place of reading any FILE; may be given again\n"
+    "  -h, --help         display this help and exit\n"
+    "  -V, --version      output version information and exit\n"
+    "\n"
+    "Styles:\n";
+
+const char try_help[] = "Try 'morvel --help' for more information.\n";
 
 int usage_error(const std::string& fault) {
-    std::fprintf(stderr, "morvel: %s\nTry 'morvel --help'.\n", fault.c_str());
+    std::fprintf(stderr, "morvel: %s\n%s", fault.c_str(), try_help);
     return 2;
-}
-
-const style* find_style(const char* name) {
-    for (const style& s : styles)
-        if (std::strcmp(s.name, name) == 0) return &s;
-    return nullptr;
 }
 
 int out_of_memory() {
@@ -106,66 +97,100 @@ int out_of_memory() {
     return 1;
 }
 
+// A fault of one file: "morvel: NAME: reason".
+void report(const char* name, int error) {
+    std::fprintf(stderr, "morvel: %s: %s\n", name, std::strerror(error));
+}
+
 int write_error(int error) {
-    std::fprintf(stderr, "morvel: cannot write standard output: %s\n", std::strerror(error));
+    report("cannot write standard output", error);
     return 1;
 }
 
-int read_error(int error) {
-    std::fprintf(stderr, "morvel: cannot read standard input: %s\n", std::strerror(error));
-    return 1;
-}
+// ---------------------------------------------------------------------------
+// Raw reads and writes, in binary mode on Windows.
 
-// Raw reads and writes of the standard streams, in binary mode on Windows.
 #if defined(_WIN32)
-long read_some(char* to, std::size_t n) {
-    return _read(0, to, static_cast<unsigned>(n));
+long read_some(int fd, char* to, std::size_t n) {
+    return _read(fd, to, static_cast<unsigned>(n));
 }
-long write_some(const char* from, std::size_t n) {
-    return _write(1, from, static_cast<unsigned>(n > (1u << 30) ? (1u << 30) : n));
+long write_some(int fd, const char* from, std::size_t n) {
+    return _write(fd, from, static_cast<unsigned>(n > (1u << 30) ? (1u << 30) : n));
 }
 // Whether the next read may wait; Windows is asked nothing and always flushes.
-bool read_may_wait() {
+bool read_may_wait(int) {
     return true;
 }
+// A file named in UTF-8, opened for reading.
+int open_for_reading(const char* name) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
+    if (size <= 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, name, -1, &wide[0], size);
+    return _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+}
+void close_file(int fd) {
+    _close(fd);
+}
 #else
-long read_some(char* to, std::size_t n) {
+long read_some(int fd, char* to, std::size_t n) {
     ssize_t got;
-    do got = read(0, to, n);
+    do got = read(fd, to, n);
     while (got < 0 && errno == EINTR);
     return static_cast<long>(got);
 }
-long write_some(const char* from, std::size_t n) {
+long write_some(int fd, const char* from, std::size_t n) {
     ssize_t put;
-    do put = write(1, from, n);
+    do put = write(fd, from, n);
     while (put < 0 && errno == EINTR);
     return static_cast<long>(put);
 }
-bool read_may_wait() {
-    pollfd in = {0, POLLIN, 0};
+bool read_may_wait(int fd) {
+    pollfd in = {fd, POLLIN, 0};
     int ready;
     do ready = poll(&in, 1, 0);
     while (ready < 0 && errno == EINTR);
     return ready <= 0;
 }
+int open_for_reading(const char* name) {
+    int fd;
+    do fd = open(name, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+void close_file(int fd) {
+    close(fd);
+}
 #endif
 
-// Standard output, gathered into writes of up to a block.
+// ---------------------------------------------------------------------------
+// Output, gathered into writes of up to a block. The conversion writes
+// straight into it.
 class output {
 public:
-    bool open() {
-        data_ = static_cast<char*>(std::malloc(block));
-        return data_ != nullptr;
+    explicit output(char* data) : data_(data) {}
+
+    void reset(int fd) {
+        fd_ = fd;
+        used_ = 0;
+        error_ = 0;
     }
-    ~output() { std::free(data_); }
+
+    // Room for n <= block bytes at the end, after a flush if need be.
+    char* room(std::size_t n) {
+        if (n > block - used_ && !flush()) return nullptr;
+        return data_ + used_;
+    }
+    void commit(std::size_t n) { used_ += n; }
 
     bool put(const char* from, std::size_t n) {
-        if (n > block - used_) {
-            if (!flush()) return false;
-            if (n >= block / 2) return write_all(from, n);
-        }
-        std::memcpy(data_ + used_, from, n);
-        used_ += n;
+        char* to = room(n);
+        if (to == nullptr) return false;
+        std::memcpy(to, from, n);
+        commit(n);
         return true;
     }
     bool flush() {
@@ -179,7 +204,7 @@ public:
 private:
     bool write_all(const char* from, std::size_t n) {
         while (n > 0) {
-            const long put = write_some(from, n);
+            const long put = write_some(fd_, from, n);
             if (put <= 0) {
                 error_ = put < 0 ? errno : EIO;
                 return false;
@@ -190,353 +215,424 @@ private:
         return true;
     }
 
-    char* data_ = nullptr;
+    char* data_;
+    int fd_ = 1;
     std::size_t used_ = 0;
     int error_ = 0;
 };
 
-enum class status { ok, no_memory, write_failed };
-
-bool is_title_separator(char c) {
-    return c == '\t' || c == '\n' || c == ' ';
-}
-
-// Standard input converted text by text, a block at a time.
+// ---------------------------------------------------------------------------
+// A text converted span by span into the output, carrying the style's state.
 class converter {
 public:
-    converter(const style& s, output& out, bool lines)
-        : style_(s),
-          out_(out),
-          by_copy_(lines && (s.kind == carry::alternating || s.kind == carry::sentence)),
-          title_lines_(lines && s.kind == carry::title) {}
+    converter(morvel::style s, morvel::mode m, output& out) : style_(s), mode_(m), out_(out) {}
 
-    bool open() {
-        memory_ = static_cast<char*>(std::malloc(page - 1 + page + 8 + block + room_after));
-        if (by_copy_) copy_memory_ = static_cast<char*>(std::malloc(2 * page + 2 * block + 16));
-        if (title_lines_) {
-            first_bytes_ = static_cast<char*>(std::malloc(block + 2));
-            first_at_ = static_cast<std::uint32_t*>(std::malloc((block + 2) * sizeof *first_at_));
-        }
-        return memory_ != nullptr && (copy_memory_ != nullptr || !by_copy_) &&
-               ((first_bytes_ != nullptr && first_at_ != nullptr) || !title_lines_);
-    }
-    ~converter() {
-        std::free(memory_);
-        std::free(copy_memory_);
-        std::free(first_bytes_);
-        std::free(first_at_);
+    // Convert in[0, n), n <= block, as part of the current text (its end
+    // when last), and return how many bytes were converted: all of them
+    // unless a title span holds back a word's start, which the caller passes
+    // again at the front of the next span. Returns n + 1 when the output
+    // cannot be written.
+    std::size_t span(const char* in, std::size_t n, bool last) {
+        char* to = out_.room(n);
+        if (to == nullptr) return n + 1;
+        const std::size_t done = morvel::convert_span(style_, reinterpret_cast<const byte*>(in),
+                                                      reinterpret_cast<byte*>(to), n, state_, mode_, last);
+        out_.commit(done);
+        return done;
     }
 
-    // Move the have bytes at from, not yet converted, to where the next read
-    // of the input, at offset, should go on from them, and return where they
-    // begin. Each read lands at the same place in a page as its bytes stand
-    // in the file: the kernel's copy into a buffer out of step with the
-    // file's pages is several times slower.
+    // Convert in[0, n) of any length as the whole rest of the current text
+    // and start the next; false when the output cannot be written.
+    bool finish(const char* in, std::size_t n) {
+        do {
+            const std::size_t piece = n < block ? n : block;
+            const std::size_t done = span(in, piece, piece == n);
+            if (done > piece) return false;
+            in += done;
+            n -= done;
+        } while (n != 0);
+        state_ = morvel::carry{};
+        return true;
+    }
+
+    void start_text() { state_ = morvel::carry{}; }
+
+private:
+    const morvel::style style_;
+    const morvel::mode mode_;
+    output& out_;
+    morvel::carry state_{};
+};
+
+// What reading one input came to.
+struct outcome {
+    int read_error = 0;     // the input ended early with this error
+    bool written = true;    // false: the output could not be written
+};
+
+// The input buffer: a read lands at the same place in a page as its bytes
+// stand in the file, as the kernel's copy into a buffer out of step with the
+// file's pages is several times slower. Bytes held back by a title span stand
+// just before it.
+class input_buffer {
+public:
+    static constexpr std::size_t page = 4096;
+    static constexpr std::size_t size = page - 1 + page + held_back_most + block;
+
+    explicit input_buffer(char* memory) : memory_(memory) {}
+
+    // Move the have bytes at from to where a read of the input at offset
+    // should go on from them, and return where they begin.
     char* settle(const char* from, std::size_t have, unsigned long long offset) {
         const auto address = reinterpret_cast<std::uintptr_t>(memory_);
         char* const base = memory_ + ((page - address % page) % page);
         std::size_t in_page = static_cast<std::size_t>(offset % page);
-        if (in_page < room_before + have) in_page += page;
+        if (in_page < have) in_page += page;
         char* const to = base + in_page - have;
         if (have != 0) std::memmove(to, from, have);
-        data_ = to;
         return to;
     }
 
-    // data_[begin, end) is the rest of a text that ends at end: convert it
-    // after the prefix that stands for what went before, and start afresh.
-    status finish(std::size_t begin, std::size_t end) {
-        status result = status::ok;
-        if (end > begin) {
-            const char saved = data_[end];
-            data_[end] = '\0';
-            result = convert(begin, end, "");
-            data_[end] = saved;
-        }
-        prefix_ = "";
-        return result;
-    }
-
-    // data_[begin, end) is a part of a text that goes on after end. Convert
-    // as much of it as may be cut off and return where the cut fell; the
-    // bytes from there on are converted with what follows.
-    std::size_t cut(std::size_t begin, std::size_t end, status& result) {
-        std::size_t at = end;
-        if (style_.kind == carry::title) at = title_cut(begin, end);
-        result = status::ok;
-        if (at == begin) return at;
-        // The probe goes where the next bytes stand; they are put back after.
-        const char* probe = style_.kind == carry::none ? "" : style_.kind == carry::title ? " of" : "a";
-        char saved[4];
-        std::memcpy(saved, data_ + at, sizeof saved);
-        const std::size_t probe_size = std::strlen(probe);
-        std::memcpy(data_ + at, probe, probe_size + 1);
-        result = convert(begin, at, probe);
-        std::memcpy(data_ + at, saved, sizeof saved);
-        return at;
-    }
-
 private:
-    // Room for the longest prefix before a piece, and for the longest probe
-    // and a NUL after it.
-    static constexpr std::size_t room_before = 2;
-    static constexpr std::size_t room_after = 4;
-    static constexpr std::size_t page = 4096;
-
-    // A minor word is only recognised whole, so a title piece must not end
-    // in the first 3 bytes of a word that began inside it: the cut goes back
-    // to just after the last separator among the last 4 bytes. A piece whose
-    // last 4 bytes are all of one word ends at least 4 bytes into it, past
-    // any minor word; a word carried on from an earlier piece may be cut
-    // anywhere, as its first byte has been decided.
-    std::size_t title_cut(std::size_t begin, std::size_t end) const {
-        const std::size_t look = end - begin < 4 ? end - begin : 4;
-        for (std::size_t i = end; i > end - look; --i)
-            if (is_title_separator(data_[i - 1])) return i;
-        if (look == 4 || std::strcmp(prefix_, "x") == 0) return end;
-        return begin;  // a short word: wait for the bytes after it
-    }
-
-    // Convert data_[begin, end), NUL-terminated after the probe, with the
-    // current prefix written just before it; write the piece's own bytes and
-    // learn from the probe what prefix the next piece needs.
-    status convert(std::size_t begin, std::size_t end, const char* probe) {
-        if (by_copy_) return convert_lines(begin, end, probe);
-        const std::size_t prefix_size = std::strlen(prefix_);
-        char* text = data_ + begin - prefix_size;
-        std::memcpy(text, prefix_, prefix_size);  // over bytes already converted
-        char* result = style_.convert(text);
-        if (result == nullptr) return status::no_memory;
-        const std::size_t size = end - begin;
-        if (title_lines_ && !raise_first_words(result + prefix_size, begin, end + std::strlen(probe))) {
-            morvel_free(result);
-            return status::no_memory;
-        }
-        const bool ok = out_.put(result + prefix_size, size);
-        if (*probe != '\0') learn(result + prefix_size + size, probe, is_title_separator(data_[end - 1]));
-        morvel_free(result);
-        return ok ? status::ok : status::write_failed;
-    }
-
-    // With --lines, alternating and sentence convert all the lines of a
-    // piece in one call rather than one call a line, on a copy where each
-    // line starts as a text does: for sentence each newline becomes a '.', so
-    // that a capital is pending after it, and the result gets its newlines
-    // back; for alternating a pad byte goes before each line that would start
-    // at an odd position, and the result is written without the pads.
-    template <class F>
-    static void for_each_newline(const char* from, const char* stop, F&& f) {
-        while (const void* found = std::memchr(from, '\n', static_cast<std::size_t>(stop - from))) {
-            const char* newline = static_cast<const char*>(found);
-            f(newline);
-            from = newline + 1;
-        }
-    }
-
-    // With --lines, title converts all the lines of a piece in one call as
-    // well. A newline separates words, so every word comes back as a call on
-    // its own line would give it, except the first word of a line: a text's
-    // first word has its first byte raised even when it is a minor word, and
-    // in the piece only one line holds the text's first word. In a call on
-    // one line that byte, the line's first that is not a tab or a space, is
-    // raised if it is a small letter and left as it is otherwise, which is
-    // what morvel_upper makes of it; so the first bytes of all lines are
-    // gathered, converted in one call of morvel_upper and put back into the
-    // piece's result. The piece's first line needs nothing: it had its first
-    // word before the piece (the prefix says so), or else its first word in
-    // the piece is the call's. The probe belongs to the last line: when that
-    // line has no word yet, the probe's word is its first and is raised.
-    // result holds the result of data_[begin, stop), and data_[stop] is a NUL.
-    bool raise_first_words(char* result, std::size_t begin, std::size_t stop) {
-        std::size_t count = 0;
-        auto line_from = [&](const char* at) {
-            while (*at == '\t' || *at == ' ') ++at;
-            if (*at == '\n' || *at == '\0') return;  // a line without a word
-            first_bytes_[count] = *at;
-            first_at_[count++] = static_cast<std::uint32_t>(at - (data_ + begin));
-        };
-        for_each_newline(data_ + begin, data_ + stop, [&](const char* newline) { line_from(newline + 1); });
-        if (count == 0) return true;
-        first_bytes_[count] = '\0';
-        char* raised = morvel_upper(first_bytes_);
-        if (raised == nullptr) return false;
-        for (std::size_t i = 0; i < count; ++i) result[first_at_[i]] = raised[i];
-        morvel_free(raised);
-        return true;
-    }
-
-    status convert_lines(std::size_t begin, std::size_t end, const char* probe) {
-        const std::size_t prefix_size = std::strlen(prefix_);
-        const char* const first = data_ + begin;
-        const char* const stop = data_ + end;
-        const std::size_t size = end - begin;
-        // The copy stands at the same place in a page as the piece: glibc's
-        // memcpy is many times slower between buffers a few bytes out of step.
-        const auto address = reinterpret_cast<std::uintptr_t>(copy_memory_);
-        const auto piece = reinterpret_cast<std::uintptr_t>(first) - prefix_size;
-        copy_ = copy_memory_ + (page - address % page) % page + piece % page;
-        std::memcpy(copy_, prefix_, prefix_size);
-        char* to = copy_ + prefix_size;
-        const char* run = first;  // alternating: the lines since the last pad
-        if (style_.kind == carry::sentence) {
-            std::memcpy(to, first, size);
-            for_each_newline(first, stop, [&](const char* newline) { to[newline - first] = '.'; });
-            to += size;
-        } else {
-            for_each_newline(first, stop, [&](const char* newline) {
-                const std::size_t lines = static_cast<std::size_t>(newline + 1 - run);
-                if ((static_cast<std::size_t>(to - copy_) + lines) % 2 == 0) return;
-                std::memcpy(to, run, lines);
-                to += lines;
-                *to++ = '.';  // the pad; any byte but a letter would do
-                run = newline + 1;
-            });
-            std::memcpy(to, run, static_cast<std::size_t>(stop - run));
-            to += stop - run;
-        }
-        std::memcpy(to, probe, std::strlen(probe) + 1);
-        char* result = style_.convert(copy_);
-        if (result == nullptr) return status::no_memory;
-        char* from = result + prefix_size;
-        bool ok = true;
-        if (style_.kind == carry::sentence) {
-            for_each_newline(first, stop, [&](const char* newline) { from[newline - first] = '\n'; });
-            ok = out_.put(from, size);
-            from += size;
-        } else {
-            run = first;
-            for_each_newline(first, stop, [&](const char* newline) {
-                const std::size_t lines = static_cast<std::size_t>(newline + 1 - run);
-                if ((static_cast<std::size_t>(from - result) + lines) % 2 == 0) return;
-                ok = ok && out_.put(from, lines);
-                from += lines + 1;
-                run = newline + 1;
-            });
-            ok = ok && out_.put(from, static_cast<std::size_t>(stop - run));
-            from += stop - run;
-        }
-        if (*probe != '\0') learn(from, probe, false);
-        morvel_free(result);
-        return ok ? status::ok : status::write_failed;
-    }
-
-    // Set the prefix for the next piece from the probe as the export gave it
-    // back: its first letter, after any separator, is raised or not.
-    void learn(const char* converted_probe, const char* probe, bool after_separator) {
-        const char letter = converted_probe[std::strspn(probe, " ")];
-        prefix_ = next_prefix(letter >= 'A' && letter <= 'Z', after_separator);
-    }
-
-    // The prefix that recreates, at the start of a text, the state that the
-    // probe found at the end of a piece.
-    const char* next_prefix(bool raised, bool after_separator) const {
-        switch (style_.kind) {
-        case carry::alternating:  // "a" raised: the next byte is at an odd position
-            return raised ? "x" : "";
-        case carry::sentence:     // "a" raised: a capital is pending, as at the start
-        case carry::capitalized:  // "a" raised: a word starts, as at the start
-            return raised ? "" : "x";
-        case carry::title:        // " of" raised: no word yet, as at the start
-            if (raised) return "";
-            return after_separator ? "x " : "x";  // the next word is not the first / inside a word
-        case carry::none:
-            break;
-        }
-        return "";
-    }
-
-    const style& style_;
-    output& out_;
-    const bool by_copy_;    // --lines with alternating or sentence
-    const bool title_lines_;  // --lines with title
-    char* copy_memory_ = nullptr;
-    char* copy_ = nullptr;  // their copy of a piece, each line reset
-    char* first_bytes_ = nullptr;          // title: the first byte of each line's first word
-    std::uint32_t* first_at_ = nullptr;    // and where it stands in the piece
-    char* memory_ = nullptr;
-    char* data_ = nullptr;
-    const char* prefix_ = "";
+    char* memory_;
 };
 
-// The next NUL in data[from, end), or end. With --lines a newline ends a
-// text as well, but no style needs a call of its own for each line: a newline
-// leaves lower, upper, inverse and capitalized (where it is a separator) as
-// at the start of a text, alternating and sentence are reset after each
-// newline in a copy (convert_lines), and title raises each line's first word
-// after one call (raise_first_words).
-std::size_t next_nul(const char* data, std::size_t from, std::size_t end) {
-    const void* at = std::memchr(data + from, '\0', end - from);
-    return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - data) : end;
-}
-
-int convert_stdin(const style& s, bool lines) {
-    output out;
-    converter conv(s, out, lines);
-    if (!out.open() || !conv.open()) return out_of_memory();
-    char* data = conv.settle(nullptr, 0, 0);
-    std::size_t have = 0;  // bytes in data[0, have), the start of a text's rest
-    unsigned long long offset = 0;  // bytes of input read
+// Convert everything that can be read from fd, text by text, into out.
+outcome convert_stream(int fd, converter& conv, output& out, input_buffer& buffer) {
+    outcome result;
+    conv.start_text();
+    char* data = buffer.settle(nullptr, 0, 0);
+    std::size_t have = 0;  // held back from the last span, at data
+    unsigned long long offset = 0;
     bool more = true;
-    auto failed = [&](status st) {
-        return st == status::no_memory ? out_of_memory() : write_error(out.error());
-    };
     while (more) {
         // Output waits only while input keeps coming.
-        if (out.pending() && read_may_wait() && !out.flush()) return write_error(out.error());
-        const long got = read_some(data + have, block - have);
+        if (out.pending() && read_may_wait(fd) && !out.flush()) {
+            result.written = false;
+            return result;
+        }
+        long got = read_some(fd, data + have, block - have);
         if (got < 0) {
-            const int error = errno;
-            if (!out.flush()) return write_error(out.error());
-            return read_error(error);
+            result.read_error = errno;  // the text ends here, and what was read is written
+            got = 0;
         }
         more = got > 0;
         offset += static_cast<unsigned long long>(got);
         const std::size_t end = have + static_cast<std::size_t>(got);
         std::size_t at = 0;
         while (true) {
-            const std::size_t stop = next_nul(data, at, end);
-            if (stop < end) {
-                const status st = conv.finish(at, stop);
-                if (st != status::ok) return failed(st);
-                if (!out.put(data + stop, 1)) return write_error(out.error());
+            const void* nul = std::memchr(data + at, '\0', end - at);
+            if (nul != nullptr) {
+                const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+                if (!conv.finish(data + at, stop - at) || !out.put(data + stop, 1)) {
+                    result.written = false;
+                    return result;
+                }
                 at = stop + 1;
-            } else if (!more) {
-                const status st = conv.finish(at, end);
-                if (st != status::ok) return failed(st);
-                at = end;
-                break;
-            } else {
-                status st;
-                at = conv.cut(at, end, st);
-                if (st != status::ok) return failed(st);
-                break;
+                continue;
             }
+            if (!more) {
+                if (!conv.finish(data + at, end - at)) result.written = false;
+                return result;
+            }
+            const std::size_t done = conv.span(data + at, end - at, false);
+            if (done > end - at) {
+                result.written = false;
+                return result;
+            }
+            at += done;
+            break;
         }
         have = end - at;
-        data = conv.settle(data + at, have, offset);
+        data = buffer.settle(data + at, have, offset);
     }
-    return out.flush() ? 0 : write_error(out.error());
+    return result;
 }
 
+// ---------------------------------------------------------------------------
+// In-place editing: each file is converted into a temporary file in its own
+// directory, named .morvel-XXXXXX, which is flushed to disk and renamed over
+// it. A signal that ends the tool removes the temporary first; only one
+// exists at a time, and a signal handler can reach nothing but static data,
+// so its name is kept here.
+
+#if !defined(_WIN32)
+
+char temporary_name[8192];
+volatile std::sig_atomic_t temporary_exists = 0;
+
+const int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
+
+extern "C" void remove_temporary_and_die(int sig) {
+    if (temporary_exists) unlink(temporary_name);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+class signals_held {
+public:
+    signals_held() {
+        sigset_t all;
+        sigemptyset(&all);
+        for (int sig : fatal_signals) sigaddset(&all, sig);
+        sigprocmask(SIG_BLOCK, &all, &before_);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+private:
+    sigset_t before_;
+};
+
+void catch_fatal_signals() {
+    for (int sig : fatal_signals) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started us: keep it so
+        struct sigaction act {};
+        act.sa_handler = remove_temporary_and_die;
+        sigemptyset(&act.sa_mask);
+        for (int other : fatal_signals) sigaddset(&act.sa_mask, other);
+        sigaction(sig, &act, nullptr);
+    }
+}
+
+void remove_temporary() {
+    signals_held held;
+    if (temporary_exists) unlink(temporary_name);
+    temporary_exists = 0;
+}
+
+// Edit one file in place; false (with a message) when it is left as it was.
+// A symbolic link is followed to the file it names, which is edited in its
+// own directory, and the link kept. Nothing here allocates but realpath.
+bool edit_in_place(const char* name, converter& conv, output& out, input_buffer& buffer) {
+    char* const target = realpath(name, nullptr);
+    if (target == nullptr) {
+        report(name, errno);
+        return false;
+    }
+    struct free_target {
+        char* p;
+        ~free_target() { std::free(p); }
+    } owned{target};
+    const int in = open_for_reading(target);
+    if (in < 0) {
+        report(name, errno);
+        return false;
+    }
+    struct stat original {};
+    if (fstat(in, &original) != 0) {
+        report(name, errno);
+        close_file(in);
+        return false;
+    }
+    if (!S_ISREG(original.st_mode)) {
+        std::fprintf(stderr, "morvel: %s: not a regular file\n", name);
+        close_file(in);
+        return false;
+    }
+    static const char suffix[] = ".morvel-XXXXXX";
+    const std::size_t dir_size = static_cast<std::size_t>(std::strrchr(target, '/') - target) + 1;  // with '/'
+    if (dir_size + sizeof suffix > sizeof temporary_name) {
+        close_file(in);
+        report(name, ENAMETOOLONG);
+        return false;
+    }
+    int temp;
+    {
+        signals_held held;
+        std::memcpy(temporary_name, target, dir_size);
+        std::memcpy(temporary_name + dir_size, suffix, sizeof suffix);
+        temp = mkstemp(temporary_name);
+        if (temp >= 0) {
+            temporary_exists = 1;
+            fcntl(temp, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    if (temp < 0) {
+        const int e = errno;
+        close_file(in);
+        std::fprintf(stderr, "morvel: %s: cannot create a file in its directory: %s\n", name, std::strerror(e));
+        return false;
+    }
+    // The owner and group where allowed (as root), then the permission bits,
+    // which a change of owner may have cleared.
+    if (fchown(temp, original.st_uid, original.st_gid) != 0) {
+        // Another user's file: the new one is ours, as with any editor's copy.
+    }
+    bool ok = fchmod(temp, original.st_mode & 07777) == 0;
+    int error = ok ? 0 : errno;
+    if (ok) {
+        out.reset(temp);
+        const outcome got = convert_stream(in, conv, out, buffer);
+        if (got.read_error != 0) {
+            ok = false;
+            error = got.read_error;
+        } else if (!got.written || !out.flush()) {
+            ok = false;
+            error = out.error();
+        } else if (fsync(temp) != 0) {
+            ok = false;
+            error = errno;
+        }
+    }
+    close_file(in);
+    if (close(temp) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) {
+        signals_held held;
+        if (rename(temporary_name, target) == 0) {
+            temporary_exists = 0;
+        } else {
+            ok = false;
+            error = errno;
+        }
+    }
+    if (!ok) {
+        remove_temporary();
+        report(name, error);
+        return false;
+    }
+    // The rename itself to disk as well.
+    target[dir_size == 1 ? 1 : dir_size - 1] = '\0';
+    const int dir = open(target, O_RDONLY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+#endif  // !_WIN32
+
+// ---------------------------------------------------------------------------
 // Writes a whole text to standard output and flushes it.
-int print(const char* text, std::size_t n) {
-    if (std::fwrite(text, 1, n, stdout) != n || std::fflush(stdout) != 0) return write_error(errno);
+int print(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        return write_error(errno);
     return 0;
 }
 
 int help() {
     std::string text = help_text;
-    for (const style& s : styles) {
+    for (int k = 0; k < morvel::style_count; ++k) {
         char line[128];
-        std::snprintf(line, sizeof line, "  %-12s %s\n", s.name, s.example);
+        std::snprintf(line, sizeof line, "  %-12s %s\n", morvel::style_names[k], examples[k]);
         text += line;
     }
-    return print(text.data(), text.size());
+    text +=
+        "\n"
+        "Exit status is 0 when everything was converted and written, 1 when a FILE\n"
+        "could not be read or edited (the others are still converted), or when the\n"
+        "output could not be written, and 2 for a usage error.\n"
+        "See morvel(1) for the rules of each style.\n";
+    return print(text);
 }
 
 int version() {
-    const std::string text = std::string("morvel ") + morvel_version() + "\n";
-    return print(text.data(), text.size());
+    return print(std::string("morvel ") + MORVEL_VERSION + "\n");
+}
+
+struct options {
+    bool in_place = false;
+    bool lines = false;
+    int texts = 0;        // how many --text
+    int operands = 0;     // STYLE and the FILEs
+    const char* style = nullptr;
+    const char* first_file = nullptr;
+    bool stdin_named = false;  // "-" among the FILEs
+};
+
+// GNU-style options: anywhere among the operands until "--"; short options
+// may be bundled (-li), -t takes its TEXT attached or as the next argument,
+// long options may be shortened to any unambiguous prefix and --text takes
+// TEXT after '=' or as the next argument. The arguments are walked again for
+// each use, rather than gathered, so that nothing is allocated before the
+// blocks: each TEXT goes to on_text and each operand to on_operand in order.
+// Returns -1 to go on, else the exit status.
+template <class OnText, class OnOperand>
+int parse(int argc, char** argv, options& opt, OnText&& on_text, OnOperand&& on_operand) {
+    struct long_option {
+        const char* name;
+        char short_name;
+    };
+    static const long_option longs[] = {
+        {"in-place", 'i'}, {"lines", 'l'}, {"text", 't'}, {"help", 'h'}, {"version", 'V'},
+    };
+    char fault[160];
+    auto fail = [&fault](const char* format, const char* what) {
+        std::snprintf(fault, sizeof fault, format, what);
+        std::fprintf(stderr, "morvel: %s\n%s", fault, try_help);
+        return 2;
+    };
+    bool more_options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!more_options || arg[0] != '-' || arg[1] == '\0') {
+            on_operand(arg);
+            continue;
+        }
+        if (arg[1] == '-') {
+            if (arg[2] == '\0') {
+                more_options = false;
+                continue;
+            }
+            const char* name = arg + 2;
+            const char* equals = std::strchr(name, '=');
+            const std::size_t length = equals ? static_cast<std::size_t>(equals - name) : std::strlen(name);
+            const long_option* found = nullptr;
+            int matches = 0;
+            for (const long_option& o : longs) {
+                if (std::strncmp(o.name, name, length) != 0) continue;
+                found = &o;
+                if (o.name[length] == '\0') {  // exact
+                    matches = 1;
+                    break;
+                }
+                ++matches;
+            }
+            if (matches == 0) return fail("unrecognized option '%s'", arg);
+            if (matches > 1) return fail("option '%s' is ambiguous", arg);
+            if (found->short_name == 't') {
+                const char* text = equals ? equals + 1 : (i + 1 < argc ? argv[++i] : nullptr);
+                if (text == nullptr) return fail("option '%s' requires an argument", "--text");
+                on_text(text);
+                continue;
+            }
+            if (equals != nullptr) return fail("option '--%s' doesn't allow an argument", found->name);
+            switch (found->short_name) {
+            case 'i': opt.in_place = true; break;
+            case 'l': opt.lines = true; break;
+            case 'h': return help();
+            default: return version();
+            }
+            continue;
+        }
+        bool text_taken = false;  // -t takes the rest of its argument
+        for (const char* c = arg + 1; *c != '\0' && !text_taken; ++c) {
+            switch (*c) {
+            case 'i': opt.in_place = true; break;
+            case 'l': opt.lines = true; break;
+            case 'h': return help();
+            case 'V': return version();
+            case 't': {
+                // The rest of the argument, else the next one, is the TEXT.
+                const char* text = c[1] != '\0' ? c + 1 : (i + 1 < argc ? argv[++i] : nullptr);
+                if (text == nullptr) return fail("option requires an argument -- '%s'", "t");
+                on_text(text);
+                text_taken = true;
+                break;
+            }
+            default: {
+                const char letter[2] = {*c, '\0'};
+                return fail("invalid option -- '%s'", letter);
+            }
+            }
+        }
+    }
+    return -1;
 }
 
 int run(int argc, char** argv) {
@@ -544,46 +640,100 @@ int run(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    // Options may stand before or after STYLE, up to the first TEXT; "--"
-    // ends them, so that a TEXT may begin with '-'.
-    bool lines = false;
-    bool options = true;
-    const style* s = nullptr;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (options && arg[0] == '-' && arg[1] != '\0') {
-            if (std::strcmp(arg, "--") == 0) {
-                options = false;
-            } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-                return help();
-            } else if (std::strcmp(arg, "--version") == 0) {
-                return version();
-            } else if (std::strcmp(arg, "--lines") == 0) {
-                lines = true;
-            } else {
-                return usage_error(std::string("unknown option: ") + arg);
-            }
-            continue;
-        }
-        if (s != nullptr) break;  // the first TEXT
-        s = find_style(arg);
-        if (s == nullptr) return usage_error(std::string("unknown style: ") + arg);
+    options opt;
+    const int parsed = parse(
+        argc, argv, opt, [&](const char*) { ++opt.texts; },
+        [&](const char* operand) {
+            if (opt.operands == 0) opt.style = operand;
+            if (opt.operands == 1) opt.first_file = operand;
+            if (opt.operands >= 1 && std::strcmp(operand, "-") == 0) opt.stdin_named = true;
+            ++opt.operands;
+        });
+    if (parsed >= 0) return parsed;
+    if (opt.style == nullptr) return usage_error("missing STYLE");
+    int style_index = -1;
+    for (int k = 0; k < morvel::style_count; ++k)
+        if (std::strcmp(opt.style, morvel::style_names[k]) == 0) style_index = k;
+    if (style_index < 0) return usage_error(std::string("unknown style '") + opt.style + "'");
+    if (opt.texts != 0 && opt.first_file != nullptr)
+        return usage_error(std::string("--text converts its TEXT in place of any FILE: '") + opt.first_file + "'");
+    if (opt.in_place) {
+        if (opt.texts != 0) return usage_error("--in-place edits FILEs, not a --text");
+        if (opt.first_file == nullptr)
+            return usage_error("--in-place needs a FILE; standard input cannot be edited in place");
+        if (opt.stdin_named) return usage_error("--in-place cannot edit standard input ('-')");
+#if defined(_WIN32)
+        std::fprintf(stderr, "morvel: --in-place is not supported on Windows\n");
+        return 1;
+#endif
     }
-    if (s == nullptr) return usage_error("missing STYLE");
-    if (i == argc) return convert_stdin(*s, lines);
-    if (lines) return usage_error(std::string("--lines reads standard input and takes no TEXT: ") + argv[i]);
 
-    output out;
-    if (!out.open()) return out_of_memory();
-    for (; i < argc; ++i) {
-        char* result = s->convert(argv[i]);
-        if (result == nullptr) return out_of_memory();
-        const bool ok = out.put(result, std::strlen(result)) && out.put("\n", 1);
-        morvel_free(result);
-        if (!ok) return write_error(out.error());
+    // The two blocks, the only memory the conversion needs.
+    char* const in_memory = static_cast<char*>(std::malloc(input_buffer::size));
+    char* const out_memory = static_cast<char*>(std::malloc(block));
+    struct release {
+        char* a;
+        char* b;
+        ~release() {
+            std::free(a);
+            std::free(b);
+        }
+    } held{in_memory, out_memory};
+    if (in_memory == nullptr || out_memory == nullptr) return out_of_memory();
+    output out(out_memory);
+    input_buffer buffer(in_memory);
+    converter conv(static_cast<morvel::style>(style_index), opt.lines ? morvel::mode::lines : morvel::mode::whole,
+                   out);
+    auto no_text = [](const char*) {};
+    int status = 0;
+    bool written = true;
+
+    if (opt.texts != 0) {
+        parse(argc, argv, opt, [&](const char* text) {
+            written = written && conv.finish(text, std::strlen(text)) && out.put("\n", 1);
+        }, [](const char*) {});
+        return written && out.flush() ? 0 : write_error(out.error());
     }
-    return out.flush() ? 0 : write_error(out.error());
+
+#if !defined(_WIN32)
+    if (opt.in_place) {
+        catch_fatal_signals();
+        int seen = 0;
+        parse(argc, argv, opt, no_text, [&](const char* file) {
+            if (seen++ != 0 && !edit_in_place(file, conv, out, buffer)) status = 1;
+        });
+        return status;
+    }
+#endif
+    auto convert_file = [&](const char* file) {
+        if (!written) return;
+        const bool is_stdin = std::strcmp(file, "-") == 0;
+        const int fd = is_stdin ? 0 : open_for_reading(file);
+        if (fd < 0) {
+            report(file, errno);
+            status = 1;
+            return;
+        }
+        const outcome got = convert_stream(fd, conv, out, buffer);
+        if (!is_stdin) close_file(fd);
+        written = got.written;
+        if (written && got.read_error != 0) {
+            // What was read before the error is written out first.
+            written = out.flush();
+            if (written) report(is_stdin ? "standard input" : file, got.read_error);
+            status = 1;
+        }
+    };
+    if (opt.first_file == nullptr) {
+        convert_file("-");
+    } else {
+        int seen = 0;
+        parse(argc, argv, opt, no_text, [&](const char* file) {
+            if (seen++ != 0) convert_file(file);
+        });
+    }
+    if (!written || !out.flush()) return write_error(out.error());
+    return status;
 }
 
 }  // namespace
@@ -619,8 +769,9 @@ int run_with_utf8_arguments() {
 #endif
 
 int main(int argc, char** argv) {
-    // Only the arguments and the few lines of --help are held in strings;
-    // running out of memory there is reported like a null result.
+    // Only the arguments, file names and the few lines of --help are held in
+    // strings, before any output of a conversion; running out of memory
+    // there is reported like a failed allocation of the blocks.
     try {
 #if defined(_WIN32)
         (void)argc;

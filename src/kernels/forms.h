@@ -2,6 +2,8 @@
 
 namespace {
 
+MORVEL_WHOLE_TEXT_FORM
+
 // A title span stops before a last word that may still be a minor word; what
 // is left of it may be shorter than a block.
 MORVEL_INLINE size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {

@@ -80,8 +80,9 @@ inline minor_lookup load_minor_lookup() {
 }
 
 // One block: v the bytes, before the byte before each lane, x1 to x3 the
-// bytes 1 to 3 after it (a separator past the span).
-inline vec title_block(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t) {
+// bytes 1 to 3 after it (a separator past the span); `first` the mask of the
+// lanes that start a first word, which is raised even when it is minor.
+inline vec title_block(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t, vec first_words) {
     // Setting the case bit folds a letter of either case onto the small one,
     // and no other byte onto a letter; a look-up whose letter differs from
     // the folded byte finds nothing.
@@ -100,31 +101,39 @@ inline vec title_block(vec v, vec before, vec x1, vec x2, vec x3, const minor_lo
     const vec two = v_and(first, second);
     const vec minor = v_or(v_or(v_and(one, title_separator_lanes(x1)), v_and(two, title_separator_lanes(x2))),
                            v_and(three, title_separator_lanes(x3)));
-    const vec raise = v_and(start, simd::eq(minor, splat(0)));
+    const vec raise = v_and(start, v_or(simd::eq(minor, splat(0)), first_words));
     return v_xor(v_or(v, bit), raise);  // lowered, then the starts of other words raised
 }
 
-// Raise the first word of each line again, wherever the look-ups kept a
-// minor word in lower case: the first word start after each newline (and
-// after the span's start, while no word has started).
-inline void raise_first_words_of_lines(const byte* in, byte* out, size_t n, carry& state) {
-    bool pending = state.first_word;
-    for_each_chunk(n, [&](const chunk_span& span, size_t done) {
-        vec v[4];
-        for (int k = 0; k < span.blocks; ++k) v[k] = load(in + span.base + span.offset[k]);
-        const uint64_t starts = title_word_starts(in, v, span, state.after_title_separator);
-        const uint64_t newlines = chunk_bits(v, span, [](vec x) { return eq(x, '\n'); });
-        for (uint64_t first = first_after(starts, newlines, pending); first != 0; first &= first - 1) {
-            byte& c = out[done + ctz64(first)];
-            c = raised(c);
-        }
-    });
-    state.first_word = pending;
-}
-
-MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+// The text in blocks, in order; the last block may overlap the one before
+// it. By lines, the first word start after each newline (and after the
+// span's start, while no word has started) is raised even when it is minor:
+// each block finds its own from the masks of its word starts and newlines,
+// with a carry from the block before, and a block that overlaps the one
+// before takes that block's for the lanes they share. As a whole text, the
+// first word is found once at the end.
+template <bool lines>
+inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
     const minor_lookup t = load_minor_lookup();
     const byte before_text = before_span(state.after_title_separator);
+    bool pending = state.first_word;
+    uint64_t previous_first = 0;  // the first-word lanes of the block before
+    size_t done = 0;              // the bytes of the blocks before
+    const auto convert_block = [&](size_t at, vec v, vec before, vec x1, vec x2, vec x3) {
+        vec first = splat(0);
+        if constexpr (lines) {
+            const unsigned skip = static_cast<unsigned>(done - at);
+            const uint64_t starts =
+                (simd::bits(title_separator_lanes(before)) & ~simd::bits(title_separator_lanes(v))) >> skip;
+            const uint64_t newlines = simd::bits(eq(v, '\n')) >> skip;
+            const uint64_t own = first_after(starts & low_bits(static_cast<unsigned>(block) - skip), newlines, pending);
+            const uint64_t all = skip == 0 ? own : (own << skip) | (previous_first >> (block - skip));
+            first = simd::from_bits(all);
+            previous_first = all;
+            done = at + block;
+        }
+        store(out + at, title_block(v, before, x1, x2, x3, t, first));
+    };
     // A block whose lanes look past the span: the last block takes the bytes
     // after it from its own lanes, with separators moved in past the end; any
     // other such block is stored before the last one, which stores again
@@ -144,21 +153,20 @@ MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mo
             x2 = at + block + 2 <= n ? load(in + at + 2) : simd::shift_down(x1, ' ');
             x3 = at + block + 3 <= n ? load(in + at + 3) : simd::shift_down(x2, ' ');
         }
-        store(out + at, title_block(v, before, x1, x2, x3, t));
+        convert_block(at, v, before, x1, x2, x3);
     };
     edge_block(0);
     size_t at = block;
     for (; at + block + 3 <= n; at += block) {
         const byte* p = in + at;
-        store(out + at, title_block(load(p), load(p - 1), load(p + 1), load(p + 2), load(p + 3), t));
+        convert_block(at, load(p), load(p - 1), load(p + 1), load(p + 2), load(p + 3));
     }
     if (at < n) {
         if (at + block < n) edge_block(at);
         edge_block(n - block);
     }
-    // The first word is raised even when it is a minor word.
-    if (m == mode::lines) {
-        raise_first_words_of_lines(in, out, n, state);
+    if constexpr (lines) {
+        state.first_word = pending;
     } else if (state.first_word) {
         const size_t first = first_word_start(in, n);
         if (first < n) {
@@ -167,4 +175,11 @@ MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mo
         }
     }
     state.after_title_separator = is_title_separator(in[n - 1]);
+}
+
+MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+    if (m == mode::lines)
+        title_lanes<true>(in, out, n, state);
+    else
+        title_lanes<false>(in, out, n, state);
 }
