@@ -5,7 +5,7 @@
 # matplotlib is installed. It checks that the benchmark and the report run; it
 # never judges a timing.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 
 cmake --preset release
 cmake --build --preset release --target morvel_bench
@@ -23,6 +23,6 @@ python3 scripts/bench-report.py --filter='/(16|256)/|^morvel_version$' --min-tim
   --cpu=-1 --quiet --out="$out/smoke.json" "${chart[@]}" >"$out/report.md"
 grep -E '^\| (lower|frame) ' "$out/report.md"
 if ((${#chart[@]})); then
-  [[ -s $out/smoke.svg ]] || { echo "error: bench-report.py drew no chart" >&2; exit 1; }
+  [[ -s $out/smoke.svg ]] || fail "bench-report.py drew no chart"
 fi
 echo "bench-smoke: morvel_bench and bench-report.py ran"

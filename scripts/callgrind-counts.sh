@@ -6,9 +6,9 @@
 #   scripts/callgrind-counts.sh [LIBRARY]     (default: the release build's)
 # Needs: valgrind, a C compiler, python3
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 lib=$(realpath "${1:-build/release/tavrin-morvel.so}")
-[[ -f $lib ]] || { echo "error: no $lib (cmake --preset release && cmake --build --preset release)" >&2; exit 1; }
+[[ -f $lib ]] || fail "no $lib (cmake --preset release && cmake --build --preset release)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -4,22 +4,10 @@
 # generated differential run under qemu-user.
 # Needs: g++-aarch64-linux-gnu qemu-user googletest
 set -euo pipefail
-cd "$(dirname "$0")/.."
-jobs=${MORVEL_JOBS:-6}
-toolchain=$PWD/cmake/toolchains/aarch64-linux-gnu.cmake
+source "$(dirname "$0")/lib.sh"
 qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
 
-# GoogleTest for the target, built once from Debian's sources into a prefix
-# that the aarch64 preset names as GTest_DIR.
-gtest_prefix=$PWD/build/aarch64-gtest
-if [[ ! -f $gtest_prefix/lib/cmake/GTest/GTestConfig.cmake ]]; then
-  echo "-- building GoogleTest for aarch64 from /usr/src/googletest"
-  cmake -S /usr/src/googletest -B build/aarch64-gtest-build -G Ninja -Wno-dev \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
-  cmake --build build/aarch64-gtest-build -j"$jobs" >/dev/null
-  cmake --install build/aarch64-gtest-build >/dev/null
-fi
+cross_gtest aarch64 "$PWD/cmake/toolchains/aarch64-linux-gnu.cmake"
 
 cmake --preset aarch64 >/dev/null
 cmake --build --preset aarch64 -j"$jobs"
@@ -27,10 +15,7 @@ cmake --build --preset aarch64 -j"$jobs"
 # The exports must be the NEON forms: the library holds vector instructions.
 lib=build/aarch64/tavrin-morvel.so
 neon=$(aarch64-linux-gnu-objdump -d "$lib" | grep -cE $'\t(cmhi|cmeq|addv)\t[vb][0-9]+[.,]' || true)
-if ((neon == 0)); then
-  echo "error: $lib has no NEON instructions" >&2
-  exit 1
-fi
+((neon > 0)) || fail "$lib has no NEON instructions"
 
 ctest --preset aarch64
 
@@ -40,6 +25,5 @@ if [[ -d build/fuzz/corpus ]]; then
   "${qemu[@]}" build/aarch64/fuzz/morvel_fuzz_replay build/fuzz/corpus
 fi
 
-got=$("${qemu[@]}" build/aarch64/tools/morvel title --text "a WALK in the park")
-[[ $got == "A Walk in the Park" ]] || { echo "error: morvel title gave '$got'" >&2; exit 1; }
+expect_title "${qemu[@]}" build/aarch64/tools/morvel
 echo "aarch64: all checks passed"

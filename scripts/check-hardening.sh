@@ -18,11 +18,11 @@
 # A cross toolchain that is not installed is skipped with a message.
 # Needs: binutils, and for the cross-builds g++-aarch64-linux-gnu, g++-mingw-w64-x86-64
 set -euo pipefail
-cd "$(dirname "$0")/.."
-jobs=${MORVEL_JOBS:-6}
+source "$(dirname "$0")/lib.sh"
 
+# A failed check is counted, and the others still run.
 errors=0
-fail() { echo "error: $*" >&2; errors=$((errors + 1)); }
+fault() { echo "$morvel_script: error: $*" >&2; errors=$((errors + 1)); }
 
 # check_elf OBJECT KIND PREFIX: KIND is library, tool or binding; PREFIX is the
 # cross binutils' prefix ("" for the native ones).
@@ -39,7 +39,7 @@ check_elf() {
   case $machine in
     *X86-64*) feature="x86 feature:" want="IBT SHSTK" ;;
     *AArch64*) feature="AArch64 feature:" want="BTI PAC" ;;
-    *) fail "$obj: no hardening known for machine $machine"; return ;;
+    *) fault "$obj: no hardening known for machine $machine"; return ;;
   esac
   local notes missing=()
   notes=$($readelf -nW "$obj" | grep -F "$feature" || true)
@@ -59,44 +59,44 @@ check_elf() {
     if [[ $kind != library ]] && ((${#bare[@]})); then
       checked+=("no ${missing[*]} notes: the system's start files (${bare[*]}) have none, so a $kind linked with them cannot")
     else
-      fail "$obj has no ${missing[*]} in its property notes"
+      fault "$obj has no ${missing[*]} in its property notes"
     fi
   fi
 
   local stack
   stack=$(awk '$1 == "GNU_STACK" { print $7 }' <<<"$seg")
-  if [[ -z $stack ]]; then fail "$obj has no GNU_STACK header (an executable stack)"
-  elif [[ $stack == *E* ]]; then fail "$obj has an executable stack ($stack)"
+  if [[ -z $stack ]]; then fault "$obj has no GNU_STACK header (an executable stack)"
+  elif [[ $stack == *E* ]]; then fault "$obj has an executable stack ($stack)"
   else checked+=("stack $stack"); fi
 
-  if grep -q TEXTREL <<<"$dyn"; then fail "$obj has text relocations"; else checked+=("no TEXTREL"); fi
+  if grep -q TEXTREL <<<"$dyn"; then fault "$obj has text relocations"; else checked+=("no TEXTREL"); fi
 
   if grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dyn" && grep -q '^ *GNU_RELRO ' <<<"$seg"; then
     checked+=("full RELRO")
   else
-    fail "$obj lacks full RELRO (GNU_RELRO and BIND_NOW)"
+    fault "$obj lacks full RELRO (GNU_RELRO and BIND_NOW)"
   fi
 
   if [[ $kind == tool ]]; then
     if $readelf -hW "$obj" | grep -q 'Type: *DYN' && grep -qE '\(FLAGS_1\).*PIE' <<<"$dyn"; then
       checked+=("PIE")
     else
-      fail "$obj is not a position-independent executable"
+      fault "$obj is not a position-independent executable"
     fi
   fi
 
   if [[ $kind == library ]]; then
     local needed exports
     needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dyn" | tr '\n' ' ')
-    [[ $needed == "libc.so.6 " ]] && checked+=("needs libc.so.6 alone") || fail "$obj needs ${needed:-nothing}, not libc.so.6 alone"
+    [[ $needed == "libc.so.6 " ]] && checked+=("needs libc.so.6 alone") || fault "$obj needs ${needed:-nothing}, not libc.so.6 alone"
     if grep -qE '\((INIT|FINI|INIT_ARRAY|FINI_ARRAY|PREINIT_ARRAY)\)' <<<"$dyn"; then
-      fail "$obj has init or fini code"
+      fault "$obj has init or fini code"
     else
       checked+=("no init or fini")
     fi
     exports=$($readelf --dyn-syms -W "$obj" | awk '$5 == "GLOBAL" && $7 != "UND" { print $8 }' | sort | tr '\n' ' ')
     [[ $exports == "morvel_alternating morvel_capitalized morvel_free morvel_inverse morvel_lower morvel_sentence morvel_title morvel_upper morvel_version " ]] &&
-      checked+=("nine exports") || fail "$obj exports $exports"
+      checked+=("nine exports") || fault "$obj exports $exports"
     check_landing_pads "$obj" "$machine" "$readelf" "$objdump"
   fi
   local summary
@@ -142,11 +142,11 @@ check_landing_pads() {
   done
   functions=${#name[@]}
   if ((${#bad[@]})); then
-    fail "$obj: functions whose address is taken without a landing pad:"
+    fault "$obj: functions whose address is taken without a landing pad:"
     printf '  %s\n' "${bad[@]}" | { c++filt 2>/dev/null || cat; } >&2
   fi
   # The plain forms alone fill a table of seven.
-  ((count[table] >= 7)) || fail "$obj: only ${count[table]} functions found in tables; is the symbol table there?"
+  ((count[table] >= 7)) || fault "$obj: only ${count[table]} functions found in tables; is the symbol table there?"
   local pad=endbr64
   [[ $machine == *X86-64* ]] || pad="bti c or paciasp"
   checked+=("of $functions functions, $((count[export] + count[table] + count[code])) have their address taken (${count[export]} exports, ${count[table]} in tables, ${count[code]} in code), each starting with $pad")
@@ -157,7 +157,7 @@ check_pe() {
   flags=$(x86_64-w64-mingw32-objdump -p "$obj" |
           awk '/^DllCharacteristics/ { on = 1; next } on && /^\t\t/ { print $1; next } { on = 0 }' | sort | tr '\n' ' ')
   for f in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
-    [[ " $flags" == *" $f "* ]] || fail "$obj lacks $f (it has: $flags)"
+    [[ " $flags" == *" $f "* ]] || fault "$obj lacks $f (it has: $flags)"
   done
   echo "hardening: $obj: DllCharacteristics $flags"
 }
@@ -173,9 +173,8 @@ done
 # The AArch64 cross-build, without the tests (whose GoogleTest
 # scripts/check-aarch64.sh builds).
 if command -v aarch64-linux-gnu-g++ >/dev/null; then
-  cmake --preset aarch64 -B build/aarch64-hardening --no-warn-unused-cli \
-    -DBUILD_TESTING=OFF -DMORVEL_BUILD_FUZZ=OFF >/dev/null
-  cmake --build build/aarch64-hardening -j"$jobs" --target tavrin-morvel morvel >/dev/null
+  cmake --preset aarch64-hardening >/dev/null
+  cmake --build --preset aarch64-hardening -j"$jobs" --target tavrin-morvel morvel >/dev/null
   check_elf build/aarch64-hardening/tavrin-morvel.so library aarch64-linux-gnu-
   check_elf build/aarch64-hardening/tools/morvel tool aarch64-linux-gnu-
 else

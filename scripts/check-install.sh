@@ -5,24 +5,19 @@
 # dlopen host. No installed file may name the build machine's paths.
 # Then a parent project that builds morvel from source with add_subdirectory.
 #
-#   scripts/check-install.sh        (build directory: build/install-check)
+#   scripts/check-install.sh        (the install-check preset: build/install-check)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 source_dir=$PWD
 build_dir=$source_dir/build/install-check
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-fail() { echo "check-install: $*" >&2; exit 1; }
-say() { echo "-- $*"; }
-
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
 cc=${CC:-cc}
 
 say "build and install into $work/stage"
-cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build_dir" -j4 >/dev/null
+cmake --preset install-check >/dev/null
+cmake --build --preset install-check -j"$jobs" >/dev/null
 cmake --install "$build_dir" --prefix "$work/stage" >/dev/null
 (cd "$work/stage" && find . -type f -o -type l | sort)
 
@@ -51,8 +46,7 @@ libdir=$(dirname "$library")
 say "moved to $prefix; library $library"
 
 say "the installed morvel tool"
-got=$("$prefix/bin/morvel" title --text "a WALK in the park")
-[ "$got" = "A Walk in the Park" ] || fail "morvel title gave '$got'"
+expect_title "$prefix/bin/morvel"
 got=$(printf 'WHAT?yes!no' | "$prefix/bin/morvel" sentence)
 [ "$got" = "What?Yes!No" ] || fail "morvel sentence gave '$got'"
 "$prefix/bin/morvel" --version
@@ -60,7 +54,7 @@ got=$(printf 'WHAT?yes!no' | "$prefix/bin/morvel" sentence)
 
 say "C and C++ consumers through find_package, one of them through morvel.hpp"
 [ -f "$prefix/include/morvel.hpp" ] || fail "morvel.hpp is not installed beside morvel.h"
-cmake -S tests/install -B "$work/consumer" "${generator[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S tests/install -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/consumer_c"
 "$work/consumer/consumer_cxx"
@@ -88,7 +82,7 @@ say "a host that loads the library at run time"
 say "a parent project that adds the source tree with add_subdirectory"
 # Configured without a build type, which must stay empty; the parent's
 # CMakeLists.txt fails if morvel adds its tool, tests or settings.
-cmake -S tests/subproject -B "$work/parent" "${generator[@]}" >/dev/null
+cmake -S tests/subproject -B "$work/parent" -G Ninja >/dev/null
 cmake --build "$work/parent" >/dev/null
 [ ! -e "$work/parent/morvel/tools" ] || fail "the tool's directory was built under the parent"
 "$work/parent/parent_c"

@@ -3,12 +3,11 @@
 # naming every option and style that the tool's --help names.
 # Needs: groff (Debian's groff-base); builds the tool in build/default if missing.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-fail() { echo "error: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib.sh"
 tool=${MORVEL_TOOL:-build/default/tools/morvel}
 if [[ ! -x $tool ]]; then
   cmake --preset default >/dev/null
-  cmake --build build/default --target morvel >/dev/null
+  cmake --build --preset default --target morvel >/dev/null
 fi
 
 # Wide lines and no hyphenation, so that no name is broken across lines.

@@ -12,9 +12,7 @@
 #   scripts/check-node.sh      (build directory: build/node)
 # Needs: nodejs npm cmake
 set -euo pipefail
-cd "$(dirname "$0")/.."
-fail() { echo "check-node: $*" >&2; exit 1; }
-say() { echo "-- $*"; }
+source "$(dirname "$0")/lib.sh"
 
 command -v node >/dev/null || fail "node is not installed (Debian: nodejs)"
 command -v npm >/dev/null || fail "npm is not installed (Debian: npm)"
@@ -52,10 +50,8 @@ asan=$(g++ -print-file-name=libasan.so 2>/dev/null || true)
 ubsan=$(g++ -print-file-name=libubsan.so 2>/dev/null || true)
 if [[ -f $asan && -f $ubsan ]]; then
   say "the tests over an addon built with AddressSanitizer and UBSan (build/node-asan)"
-  cmake -S . -B ../build/node-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
-    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
-    -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-  cmake --build ../build/node-asan >/dev/null
+  cmake --preset asan >/dev/null   # node/CMakePresets.json
+  cmake --build --preset asan >/dev/null
   platform=$(node -p 'process.platform + "-" + process.arch')
   mkdir -p "$work/asan/prebuilds/$platform" "$work/asan/test"
   cp index.js "$work/asan/"

@@ -9,13 +9,11 @@
 #   scripts/check-python-package.sh      (PYTHON=... picks the interpreter)
 # Needs: python3-dev python3-venv python3-setuptools python3-wheel python3-pip
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 source_dir=$PWD
 work=
 trap 'rm -rf "$work"' EXIT
 
-fail() { echo "check-python-package: $*" >&2; exit 1; }
-say() { echo "-- $*"; }
 
 # Each distinct interpreter whose own site-packages has setuptools (the venv
 # sees it through --system-site-packages); PYTHON=... names one instead. With

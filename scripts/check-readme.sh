@@ -5,8 +5,7 @@
 # directory.
 # Needs: what the README's "Installing the tools" names
 set -euo pipefail
-cd "$(dirname "$0")/.."
-fail() { echo "error: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib.sh"
 
 first=$(awk '/^```sh$/ {on = 1; next} on && /^```$/ {exit} on && !/^#/ && NF {print; exit}' README.md)
 [[ -n $first ]] || fail "no command in the README's first sh block"

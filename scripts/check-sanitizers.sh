@@ -6,9 +6,8 @@
 # Tests that replace malloc (label interposed) are left out.
 # Needs: clang libclang-rt-14-dev
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 source scripts/tiers.sh
-jobs=${MORVEL_JOBS:-6}
 
 echo "-- AddressSanitizer + UBSan"
 cmake --preset asan "$(avx512_option)" >/dev/null
@@ -30,10 +29,7 @@ cmake --preset tsan "$(avx512_option)" >/dev/null
 cmake --build --preset tsan -j"$jobs"
 # The preset selects the threaded tests; make sure there is one.
 count=$(ctest --preset tsan -N | sed -n 's/^Total Tests: //p')
-if [[ -z $count || $count -eq 0 ]]; then
-  echo "error: no threaded test found for ThreadSanitizer" >&2
-  exit 1
-fi
+[[ -n $count && $count -gt 0 ]] || fail "no threaded test found for ThreadSanitizer"
 for tier in $(machine_tiers); do
   echo "-- the $(tier_label "$tier") tier"
   env $(tier_env "$tier") ctest --preset tsan -j"$jobs"

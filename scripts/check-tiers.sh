@@ -16,10 +16,8 @@
 # Where the CPU lacks AVX-512, each check of that tier prints one SKIP line.
 # Needs: binutils gdb
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 source scripts/tiers.sh
-jobs=${MORVEL_JOBS:-6}
-fail() { echo "error: $*" >&2; exit 1; }
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target tavrin-morvel morvel >/dev/null
@@ -84,11 +82,11 @@ bad=0
 while read -r name addr size flags; do
   if [[ $flags == *W* && $flags == *A* ]] &&
      (((16#$addr) < relro_start || (16#$addr) + (16#$size) > relro_start + relro_size)); then
-    echo "error: writable section $name lies outside GNU_RELRO" >&2
+    echo "writable section $name lies outside GNU_RELRO" >&2
     bad=1
   fi
 done < <(readelf -SW "$lib" | sed -n 's/^ *\[ *[0-9]*\] //p' | awk '{ print $1, $3, $5, $7 }')
-((bad == 0)) || exit 1
+((bad == 0)) || fail "writable sections of $lib (above) lie outside GNU_RELRO"
 echo "tiers: no writable data after loading"
 
 # Which tier's title form converts a text of 4 KiB, read by the host from

@@ -6,8 +6,7 @@
 # morvel host is checked directly instead.
 # Needs: valgrind
 set -euo pipefail
-cd "$(dirname "$0")/.."
-jobs=${MORVEL_JOBS:-6}
+source "$(dirname "$0")/lib.sh"
 build=build/valgrind
 vg=(valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect
     --show-leak-kinds=definite,indirect --num-callers=30)
@@ -25,8 +24,7 @@ MORVEL_RANDOM_TEXTS=${MORVEL_RANDOM_TEXTS:-5000} MORVEL_THREAD_ROUNDS=${MORVEL_T
 grep -vE '^ *[0-9]+/[0-9]+ (MemCheck|Test) +#' "$log" | tail -n 30
 if ((status != 0)) || grep -qE 'Defects: [1-9]|Memory checking results:.*[^[:space:]]$' "$log" ||
    grep -qE '^(Memory Leak|Invalid|Uninitialized|Mismatched)' "$log"; then
-  echo "error: memcheck found errors (status $status); see $log and $build/Testing/Temporary/MemoryChecker.*.log" >&2
-  exit 1
+  fail "memcheck found errors (status $status); see $log and $build/Testing/Temporary/MemoryChecker.*.log"
 fi
 
 # The tool, on --text, on standard input as one text and line by line.
@@ -52,7 +50,7 @@ printf 'the END. of\r\nthe ROAD\0of it' >"$work/a"
 "${vg[@]}" "$host" title "$work/a" - "$work/a" </dev/null >/dev/null
 status=0
 "${vg[@]}" "$host" title "$work/a" "$work/missing" >/dev/null 2>&1 || status=$?
-((status == 1)) || { echo "error: a missing FILE gave status $status under valgrind" >&2; exit 1; }
+((status == 1)) || fail "a missing FILE gave status $status under valgrind"
 "${vg[@]}" "$host" --in-place --lines sentence "$work/a"
 "${vg[@]}" $build/tests/morvel_block7 -i title "$work/a"
 "${vg[@]}" "$host" --version >/dev/null

@@ -5,8 +5,7 @@
 # suite (which runs each tier the CPU has).
 # Needs: g++-mingw-w64-x86-64 wine64
 set -euo pipefail
-cd "$(dirname "$0")/.."
-jobs=${MORVEL_JOBS:-6}
+source "$(dirname "$0")/lib.sh"
 build=build/mingw
 
 cmake --preset mingw >/dev/null
@@ -14,7 +13,6 @@ cmake --build --preset mingw -j"$jobs"
 
 dll=$build/tavrin-morvel.dll
 exe=$build/tools/morvel.exe
-fail() { echo "error: $*" >&2; exit 1; }
 
 # Exactly the nine names, undecorated.
 dump=$(x86_64-w64-mingw32-objdump -p "$dll")
@@ -95,8 +93,7 @@ if grep -qw avx2 /proc/cpuinfo && [[ $features != *"avx2 1"* ]]; then
 fi
 (cd "$run" && "$wine" dll_host.exe)
 
-got=$(cd "$run" && "$wine" morvel.exe title --text "a WALK in the park" | tr -d '\r')
-[[ $got == "A Walk in the Park" ]] || fail "morvel.exe title gave '$got'"
+(cd "$run" && expect_title "$wine" morvel.exe)
 # Standard input to standard output byte for byte, CR LF and all.
 got=$(cd "$run" && printf 'hello\r\nw\xc3\xa9rld. bye' | "$wine" morvel.exe sentence | od -An -tx1 | tr -d ' \n')
 want=$(printf 'Hello\r\nw\xc3\xa9rld. Bye' | od -An -tx1 | tr -d ' \n')
@@ -117,15 +114,7 @@ status=0
 # sources) and run under wine by ctest. The test of the command-line host is
 # left out: main()'s arguments come in the ANSI code page on Windows, so a
 # UTF-8 argument does not reach morvel.exe byte for byte.
-gtest_prefix=$PWD/build/mingw-gtest
-if [[ ! -f $gtest_prefix/lib/cmake/GTest/GTestConfig.cmake ]]; then
-  echo "-- building GoogleTest for Windows from /usr/src/googletest"
-  cmake -S /usr/src/googletest -B build/mingw-gtest-build -G Ninja -Wno-dev \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-x86_64-posix.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -Dgtest_disable_pthreads=ON -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
-  cmake --build build/mingw-gtest-build -j"$jobs" >/dev/null
-  cmake --install build/mingw-gtest-build >/dev/null
-fi
+cross_gtest mingw "$PWD/cmake/toolchains/mingw-w64-x86_64-posix.cmake" -Dgtest_disable_pthreads=ON
 cmake --preset mingw-tests >/dev/null
 cmake --build --preset mingw-tests -j"$jobs"
 ctest --preset mingw-tests

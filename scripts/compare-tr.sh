@@ -13,17 +13,15 @@
 #   COMPARE_MIB=8 COMPARE_RUNS=2 scripts/compare-tr.sh     a brief run (CI)
 #   COMPARE_CPU=8 scripts/compare-tr.sh       every command pinned to CPU 8
 #
-# Builds the tool in build/compare (Release, Ninja). Needs: python3
+# Builds the tool with the release preset (build/release). Needs: python3
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 mib=${COMPARE_MIB:-512}
 runs=${COMPARE_RUNS:-7}
-jobs=${MORVEL_JOBS:-6}
-build=build/compare
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target morvel >/dev/null
-host=$PWD/$build/tools/morvel
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs" --target morvel >/dev/null
+host=$PWD/build/release/tools/morvel
 
 work=$(mktemp -d /tmp/morvel-compare.XXXXXX)
 trap 'rm -rf "$work"' EXIT

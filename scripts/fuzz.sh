@@ -11,9 +11,8 @@
 # replayed with: build/fuzz/fuzz/morvel_fuzz FILE
 # Needs: clang libclang-rt-14-dev
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 source scripts/tiers.sh
-jobs=${MORVEL_JOBS:-6}
 time_limit=${FUZZ_TIME:-100}
 workers=${FUZZ_JOBS:-2}
 
@@ -30,7 +29,7 @@ tiers=($(machine_tiers))
 for tier in "${tiers[@]}"; do
   log=build/fuzz/corpus-$tier.log
   env $(tier_env "$tier") "$fuzzer" -runs=0 fuzz/corpus/* >"$log" 2>&1 ||
-    { tail -n 40 "$log" >&2; echo "error: the corpus fails on the $(tier_label "$tier") tier" >&2; exit 1; }
+    { tail -n 40 "$log" >&2; fail "the corpus fails on the $(tier_label "$tier") tier"; }
   echo "-- the corpus on the $(tier_label "$tier") tier: $(grep -c '^Executed ' "$log") inputs"
 done
 
@@ -45,9 +44,8 @@ fuzz_tier() {
     >"build/fuzz/fuzz-$name.log" 2>&1 || status=$?
   grep -vE '^#[0-9]+[[:space:]]+(pulse|NEW|REDUCE)|^[[:space:]]+NEW_FUNC' "build/fuzz/fuzz-$name.log" | tail -n 30 || true
   if ((status != 0)); then
-    echo "error: the fuzzer failed on the $name tier (status $status); log in build/fuzz/fuzz-$name.log, inputs in build/fuzz/artifacts/:" >&2
     ls -l build/fuzz/artifacts/ >&2
-    exit 1
+    fail "the fuzzer failed on the $name tier (status $status); log in build/fuzz/fuzz-$name.log, inputs (above) in build/fuzz/artifacts/"
   fi
 }
 for tier in "${tiers[@]}"; do fuzz_tier "$tier" $(tier_env "$tier"); done
