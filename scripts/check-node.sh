@@ -31,7 +31,7 @@ fi
 
 say "the README's Node.js block, as written, from the source tree"
 cd ..
-block=$(awk '/^### Node\.js$/ {sec = 1} sec && /^```sh$/ {on = 1; next} on && /^```$/ {exit} on {print}' README.md)
+block=$(awk '/^## Node\.js$/ {sec = 1} sec && /^```sh$/ {on = 1; next} on && /^```$/ {exit} on {print}' README.md)
 [[ -n $block ]] || fail "no sh block in the README's Node.js section"
 out=$(bash -euo pipefail -c "$block")
 echo "$out" | tail -n 12
