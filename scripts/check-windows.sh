@@ -41,8 +41,10 @@ for f in "$dll" "$exe"; do
   done <<<"$imports"
 done
 
-# The host that loads the DLL by name, linked like the project's programs.
-x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static \
+# The host that loads the DLL by name, linked like the project's programs,
+# with the sample conversions of tests/vectors.tsv as a header.
+cmake -DOUTPUT="$build/vectors/morvel_vectors.h" -P tests/vectors.cmake
+x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static -I"$build/vectors" \
   scripts/windows/dll_host.c -o "$build/dll_host.exe"
 
 wine=$(command -v wine64 || true)
