@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fuzz the seven converting exports against the fuzz target's own reference,
-# built with clang, libFuzzer, AddressSanitizer and UBSan (no recovery), on
-# each x86-64 tier in turn: as it is, then with AVX2 masked off in glibc so
-# that the SSE2 forms convert (half the time each).
+# Fuzz the seven converting exports against the tests' reference forms
+# (tests/reference.h), built with clang, libFuzzer, AddressSanitizer and UBSan
+# (no recovery), on each x86-64 tier in turn: as it is, then with AVX2 masked
+# off in glibc so that the SSE2 forms convert (half the time each).
 #   scripts/fuzz.sh                 about 100 s on 2 workers
 #   FUZZ_TIME=600 FUZZ_JOBS=4 scripts/fuzz.sh
 # Inputs that libFuzzer finds go to build/fuzz/corpus (fuzz/corpus is only

@@ -1,7 +1,10 @@
 """Plain statements of the seven styles over bytes, for checking the Python
-module and the command-line host against. bytes.lower(), upper() and
-swapcase() touch only the ASCII letters, with no locale. Also the reader of
-the sample conversions in vectors.tsv, which sits beside this file."""
+module and the command-line host against: the oracle of the tests that run
+where only the module or the tool is at hand (an installed wheel carries
+nothing of the C++ tests). Written over bytes.lower(), upper() and swapcase(),
+which touch only the ASCII letters with no locale, they share nothing with
+src/plain.h or tests/reference.h. Also the reader of the sample conversions
+in vectors.tsv, which sits beside this file."""
 
 import os
 import re
