@@ -4,7 +4,7 @@
 //   frame/N/O          strlen, malloc(n + 1), memcpy(n + 1), free: the work no
 //                      converting export can avoid, and so its physical limit
 //   morvel_STYLE/N/O   the export, and morvel_free of its result
-//   naive_STYLE/N/O    the frame plus a plain byte loop of the style's rule
+//   naive_STYLE/N/O    the frame plus the style's plain byte loop (src/plain.h)
 //   absl_lower/N/O     abseil's AsciiStrToLower / AsciiStrToUpper of the same
 //   absl_upper/N/O     text (a std::string result), when abseil is built in
 //
@@ -31,6 +31,8 @@
 #ifdef MORVEL_BENCH_ABSL
 #include <absl/strings/ascii.h>
 #endif
+
+#include "plain.h"
 
 namespace {
 
@@ -177,92 +179,17 @@ void bench_version(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------------------
-// Plain byte loops: each style's rule as a reader would first write it, run on
-// the frame's copy in place.
+// Plain byte loops: each style's plain form from src/plain.h, the rule as a
+// byte loop that the library runs where it has no vector form, over the
+// frame's copy in place (each form reads a byte before it writes it).
 // ---------------------------------------------------------------------------
 
 using byte = unsigned char;
 
-bool capital(byte c) { return c >= 'A' && c <= 'Z'; }
-bool small(byte c) { return c >= 'a' && c <= 'z'; }
-
-void naive_lower(byte* s, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (capital(s[i])) s[i] += 0x20;
-}
-
-void naive_upper(byte* s, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (small(s[i])) s[i] -= 0x20;
-}
-
-void naive_inverse(byte* s, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        if (small(s[i]))
-            s[i] -= 0x20;
-        else if (capital(s[i]))
-            s[i] += 0x20;
-    }
-}
-
-void naive_alternating(byte* s, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        if (i % 2 == 0 && capital(s[i])) s[i] += 0x20;
-        if (i % 2 == 1 && small(s[i])) s[i] -= 0x20;
-    }
-}
-
-void naive_sentence(byte* s, size_t n) {
-    naive_lower(s, n);
-    bool pending = true;
-    for (size_t i = 0; i < n; ++i) {
-        if (pending && small(s[i])) {
-            s[i] -= 0x20;
-            pending = false;
-        } else if (s[i] == '.' || s[i] == '!' || s[i] == '?') {
-            pending = true;
-        }
-    }
-}
-
-void naive_capitalized(byte* s, size_t n) {
-    naive_lower(s, n);
-    bool start = true;
-    for (size_t i = 0; i < n; ++i) {
-        if (s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == ' ') {
-            start = true;
-        } else {
-            if (start && small(s[i])) s[i] -= 0x20;
-            start = false;
-        }
-    }
-}
-
-const char* const naive_small_words[] = {
-    "a",  "an", "the", "and", "but", "or", "nor", "for", "yet", "so", "in",
-    "on", "at", "to",  "by",  "of",  "up", "as",  "is",  "if",  "it", nullptr,
-};
-
-bool title_separator(byte c) { return c == '\t' || c == '\n' || c == ' '; }
-
-void naive_title(byte* s, size_t n) {
-    naive_lower(s, n);
-    bool first = true;
-    size_t i = 0;
-    while (i < n) {
-        if (title_separator(s[i])) {
-            ++i;
-            continue;
-        }
-        size_t j = i;
-        while (j < n && !title_separator(s[j])) ++j;
-        bool minor = false;
-        for (const char* const* w = naive_small_words; !first && *w != nullptr && !minor; ++w)
-            minor = std::strlen(*w) == j - i && std::strncmp(*w, reinterpret_cast<char*>(s + i), j - i) == 0;
-        if (!minor && small(s[i])) s[i] -= 0x20;
-        first = false;
-        i = j;
-    }
+template <morvel::span_fn plain>
+void plain_loop(byte* s, size_t n) {
+    morvel::carry state{};
+    plain(s, s, n, state, morvel::mode::whole, true);
 }
 
 using loop_fn = void (*)(byte*, size_t);
@@ -322,13 +249,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("morvel_title", bench_export<morvel_title>)->Apply(sized);
     benchmark::RegisterBenchmark("morvel_version", bench_version);
 
-    benchmark::RegisterBenchmark("naive_lower", bench_frame_then<naive_lower>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_upper", bench_frame_then<naive_upper>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_inverse", bench_frame_then<naive_inverse>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_alternating", bench_frame_then<naive_alternating>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_sentence", bench_frame_then<naive_sentence>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_capitalized", bench_frame_then<naive_capitalized>)->Apply(sized);
-    benchmark::RegisterBenchmark("naive_title", bench_frame_then<naive_title>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_lower", bench_frame_then<plain_loop<morvel::lower_plain>>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_upper", bench_frame_then<plain_loop<morvel::upper_plain>>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_inverse", bench_frame_then<plain_loop<morvel::inverse_plain>>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_alternating", bench_frame_then<plain_loop<morvel::alternating_plain>>)
+        ->Apply(sized);
+    benchmark::RegisterBenchmark("naive_sentence", bench_frame_then<plain_loop<morvel::sentence_plain>>)->Apply(sized);
+    benchmark::RegisterBenchmark("naive_capitalized", bench_frame_then<plain_loop<morvel::capitalized_plain>>)
+        ->Apply(sized);
+    benchmark::RegisterBenchmark("naive_title", bench_frame_then<plain_loop<morvel::title_plain>>)->Apply(sized);
 
 #ifdef MORVEL_BENCH_ABSL
     benchmark::RegisterBenchmark("absl_lower", bench_absl<true>)->Apply(sized);

@@ -2,8 +2,8 @@
 //
 // Each input is cut at its first NUL, copied so that its NUL is the last byte
 // of a heap block (a sanitizer then sees any read past the text), and given to
-// every converting export. Each result is compared with a reference written
-// here from the rules of the style, and checked for the invariants every
+// every converting export. Each result is compared with the tests' reference
+// form of the style (tests/reference.h), and checked for the invariants every
 // style keeps: same length, input untouched, every byte either equal to the
 // input's or an ASCII letter moved by 0x20.
 //
@@ -20,103 +20,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core.h"
+#include "reference.h"
 
 namespace {
 
 using bytes = std::vector<unsigned char>;
 
-bool capital(unsigned char c) { return c >= 0x41 && c <= 0x5A; }
-bool small(unsigned char c) { return c >= 0x61 && c <= 0x7A; }
-bool letter(unsigned char c) { return capital(c) || small(c); }
-unsigned char to_small(unsigned char c) { return capital(c) ? static_cast<unsigned char>(c + 0x20) : c; }
-unsigned char to_capital(unsigned char c) { return small(c) ? static_cast<unsigned char>(c - 0x20) : c; }
-
-// References: deliberately simple byte loops, one per style.
-
-bytes ref_lower(const bytes& s) {
-    bytes r(s);
-    for (auto& c : r) c = to_small(c);
-    return r;
+// The tests' reference forms (tests/reference.h), written apart from the
+// library's own plain forms, over the fuzzer's byte vectors.
+template <std::string (*rule)(std::string_view)>
+bytes reference(const bytes& text) {
+    const std::string want = rule(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    return bytes(want.begin(), want.end());
 }
 
-bytes ref_upper(const bytes& s) {
-    bytes r(s);
-    for (auto& c : r) c = to_capital(c);
-    return r;
-}
-
-bytes ref_inverse(const bytes& s) {
-    bytes r(s);
-    for (auto& c : r) c = small(c) ? to_capital(c) : to_small(c);
-    return r;
-}
-
-bytes ref_alternating(const bytes& s) {
-    bytes r(s);
-    for (std::size_t p = 0; p < r.size(); ++p) r[p] = (p % 2 == 0) ? to_small(r[p]) : to_capital(r[p]);
-    return r;
-}
-
-bytes ref_sentence(const bytes& s) {
-    bytes r = ref_lower(s);
-    bool pending = true;
-    for (auto& c : r) {
-        if (pending && small(c)) {
-            c = to_capital(c);
-            pending = false;
-        } else if (c == '.' || c == '!' || c == '?') {
-            pending = true;
-        }
-    }
-    return r;
-}
-
-bytes ref_capitalized(const bytes& s) {
-    bytes r = ref_lower(s);
-    bool start = true;
-    for (auto& c : r) {
-        if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
-            start = true;
-        } else {
-            if (start) c = to_capital(c);
-            start = false;
-        }
-    }
-    return r;
-}
-
-bool title_separator(unsigned char c) { return c == '\t' || c == '\n' || c == ' '; }
-
-bool minor_word(const std::string& w) {
-    static const char* const minor[] = {"a",  "an", "the", "and", "but", "or", "nor",
-                                        "for", "yet", "so", "in", "on", "at", "to",
-                                        "by", "of", "up", "as", "is", "if", "it"};
-    for (const char* m : minor)
-        if (w == m) return true;
-    return false;
-}
-
-bytes ref_title(const bytes& s) {
-    bytes r = ref_lower(s);
-    bool first = true;
-    std::size_t i = 0;
-    while (i < r.size()) {
-        if (title_separator(r[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < r.size() && !title_separator(r[j])) ++j;
-        const std::string word(r.begin() + static_cast<std::ptrdiff_t>(i), r.begin() + static_cast<std::ptrdiff_t>(j));
-        if (first || !minor_word(word)) r[i] = to_capital(r[i]);
-        first = false;
-        i = j;
-    }
-    return r;
-}
+bool letter(unsigned char c) { return ref::is_capital(c) || ref::is_small(c); }
 
 struct style {
     const char* name;
@@ -126,13 +48,13 @@ struct style {
 
 // In the order of morvel::style, so that the core is asked for the same style.
 const style styles[] = {
-    {"lower", morvel_lower, ref_lower},
-    {"upper", morvel_upper, ref_upper},
-    {"inverse", morvel_inverse, ref_inverse},
-    {"alternating", morvel_alternating, ref_alternating},
-    {"sentence", morvel_sentence, ref_sentence},
-    {"capitalized", morvel_capitalized, ref_capitalized},
-    {"title", morvel_title, ref_title},
+    {"lower", morvel_lower, reference<ref::lower>},
+    {"upper", morvel_upper, reference<ref::upper>},
+    {"inverse", morvel_inverse, reference<ref::inverse>},
+    {"alternating", morvel_alternating, reference<ref::alternating>},
+    {"sentence", morvel_sentence, reference<ref::sentence>},
+    {"capitalized", morvel_capitalized, reference<ref::capitalized>},
+    {"title", morvel_title, reference<ref::title>},
 };
 
 // memcmp for ranges that may be empty (and then have null pointers).

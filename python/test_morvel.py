@@ -16,85 +16,15 @@ import unittest
 
 import morvel
 
-# The plain statements of the styles shared with the host's tests.
+# The plain statements of the styles and the sample conversions, shared with
+# the host's tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
-from reference import REFERENCE as REFERENCES  # noqa: E402
+from reference import REFERENCE as REFERENCES, read_vectors  # noqa: E402
 
 STYLES = ("lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title")
 
-# (style, input, result), as str; every row is also checked as UTF-8 bytes.
-SAMPLES = [
-    ("lower", "Hello, World!", "hello, world!"),
-    ("lower", "Mixed CASE 123", "mixed case 123"),
-    ("lower", "ABCD", "abcd"),
-    ("lower", "@Z_az{", "@z_az{"),
-    ("lower", "café ÉTÉ", "café ÉtÉ"),
-    ("upper", "Hello, World!", "HELLO, WORLD!"),
-    ("upper", "Mixed CASE 123", "MIXED CASE 123"),
-    ("upper", "ABCD", "ABCD"),
-    ("upper", "@Z_az{", "@Z_AZ{"),
-    ("upper", "café ÉTÉ", "CAFé ÉTÉ"),
-    ("inverse", "Hello, World!", "hELLO, wORLD!"),
-    ("inverse", "Mixed CASE 123", "mIXED case 123"),
-    ("inverse", "ABCD", "abcd"),
-    ("inverse", "@Z_az{", "@z_AZ{"),
-    ("alternating", "Hello, World!", "hElLo, WoRlD!"),
-    ("alternating", "Mixed CASE 123", "mIxEd cAsE 123"),
-    ("alternating", "ABCD", "aBcD"),
-    ("alternating", "@Z_az{", "@Z_Az{"),
-    ("alternating", "ab cd", "aB Cd"),
-    # Both bytes of each "é" and "É" count as positions.
-    ("alternating", "café ÉTÉ", "cAfé ÉtÉ"),
-    ("sentence", "hello world. this is it", "Hello world. This is it"),
-    ("sentence", "HELLO WORLD", "Hello world"),
-    ("sentence", "WHAT?yes!no", "What?Yes!No"),
-    ("sentence", "3 apples. 2 pears", "3 Apples. 2 Pears"),
-    ("sentence", "hello. 3rd place", "Hello. 3Rd place"),
-    ("sentence", "version 2.0 is out", "Version 2.0 Is out"),
-    ("sentence", "e.g. this", "E.G. This"),
-    ("sentence", "hello...world", "Hello...World"),
-    ("sentence", "(quoted.) next", "(Quoted.) Next"),
-    ("sentence", "one, two; three: four", "One, two; three: four"),
-    ("sentence", "  leading", "  Leading"),
-    ("sentence", "wait! été is here", "Wait! éTé is here"),
-    ("sentence", "end? {x}", "End? {X}"),
-    ("sentence", "...", "..."),
-    ("capitalized", "a WALK in the park", "A Walk In The Park"),
-    ("capitalized", "hELLO\tWORLD\r\nfoo", "Hello\tWorld\r\nFoo"),
-    ("capitalized", "x\ry", "X\rY"),
-    ("capitalized", "a\vb c", "A\vb C"),
-    ("capitalized", "'hello' there", "'hello' There"),
-    ("capitalized", "(note) this", "(note) This"),
-    ("capitalized", "well-known fact", "Well-known Fact"),
-    ("capitalized", "don't stop", "Don't Stop"),
-    ("capitalized", "123abc def", "123abc Def"),
-    ("capitalized", "  two  spaces ", "  Two  Spaces "),
-    ("capitalized", " \t\r\n", " \t\r\n"),
-    ("title", "a WALK in the park", "A Walk in the Park"),
-    ("title", "the view from the top", "The View From the Top"),
-    ("title", "THE END OF THE ROAD", "The End of the Road"),
-    ("title", "what it is", "What it is"),
-    ("title", "hello. the end", "Hello. the End"),
-    ("title", "to go, or not to go", "To Go, or Not to Go"),
-    ("title", "bread and, butter", "Bread And, Butter"),
-    ("title", "bread and\r\nbutter", "Bread And\r\nButter"),
-    ("title", "x\r\nand y", "X\r\nand Y"),
-    ("title", "the\trise\nof the tide", "The\tRise\nof the Tide"),
-    ("title", "the\vend", "The\vend"),
-    ("title", "  of cats and dogs", "  Of Cats and Dogs"),
-    ("title", "into the valley", "Into the Valley"),
-    ("title", "x ifs its ups ands", "X Ifs Its Ups Ands"),
-    ("title", "hello-world", "Hello-world"),
-    ("title", "xRay", "Xray"),
-    ("title", "(the) end", "(the) End"),
-    ("title", "été and more", "été and More"),
-    ("title", "of", "Of"),
-    (
-        "title",
-        "x a an the and but or nor for yet so in on at to by of up as is if it",
-        "X a an the and but or nor for yet so in on at to by of up as is if it",
-    ),
-]
+# The rows of tests/vectors.tsv, as bytes.
+VECTORS = read_vectors()
 
 
 def convert(style, text):
@@ -107,25 +37,33 @@ def sanitized():
 
 
 class SampleTest(unittest.TestCase):
-    def test_samples_as_str(self):
-        for style, text, want in SAMPLES:
+    def test_vectors_as_bytes(self):
+        for style, data, want in VECTORS:
+            with self.subTest(style=style, data=data):
+                got = convert(style, data)
+                self.assertIs(type(got), bytes)
+                self.assertEqual(got, want)
+
+    def test_vectors_as_str(self):
+        # Every row whose texts are UTF-8.
+        rows = 0
+        for style, data, want in VECTORS:
+            try:
+                text, want_text = data.decode("utf-8"), want.decode("utf-8")
+            except UnicodeDecodeError:
+                continue
+            rows += 1
             with self.subTest(style=style, text=text):
                 got = convert(style, text)
                 self.assertIs(type(got), str)
-                self.assertEqual(got, want)
+                self.assertEqual(got, want_text)
+        self.assertGreater(rows, len(VECTORS) // 2)
 
-    def test_samples_as_bytes(self):
-        for style, text, want in SAMPLES:
-            with self.subTest(style=style, text=text):
-                got = convert(style, text.encode("utf-8"))
-                self.assertIs(type(got), bytes)
-                self.assertEqual(got, want.encode("utf-8"))
-
-    def test_plain_references_agree_with_the_samples(self):
+    def test_plain_references_agree_with_the_vectors(self):
         # The references below are an oracle only if they agree with the table.
-        for style, text, want in SAMPLES:
-            with self.subTest(style=style, text=text):
-                self.assertEqual(REFERENCES[style](text.encode("utf-8")), want.encode("utf-8"))
+        for style, data, want in VECTORS:
+            with self.subTest(style=style, data=data):
+                self.assertEqual(REFERENCES[style](data), want)
 
     def test_generated_texts_against_plain_references(self):
         rng = random.Random(1)

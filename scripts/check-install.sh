@@ -72,7 +72,7 @@ pc_libdir=$(pkg-config --variable=libdir morvel)
 [ "$(cd "$pc_libdir" && pwd -P)" = "$(cd "$libdir" && pwd -P)" ] || fail "pkg-config libdir is $pc_libdir"
 # shellcheck disable=SC2046
 "$cc" -std=c89 -pedantic -Wall -Wextra -Werror tests/install/consumer.c -o "$work/pc_consumer" \
-  $(pkg-config --cflags --libs morvel) -Wl,-rpath,"$pc_libdir"
+  -I"$work/consumer" $(pkg-config --cflags --libs morvel) -Wl,-rpath,"$pc_libdir"
 "$work/pc_consumer"
 
 say "a host that loads the library at run time"

@@ -53,9 +53,10 @@ if [[ -f $asan && -f $ubsan ]]; then
   cmake --preset asan >/dev/null   # node/CMakePresets.json
   cmake --build --preset asan >/dev/null
   platform=$(node -p 'process.platform + "-" + process.arch')
-  mkdir -p "$work/asan/prebuilds/$platform" "$work/asan/test"
+  mkdir -p "$work/asan/prebuilds/$platform" "$work/asan/test" "$work/tests"
   cp index.js "$work/asan/"
   cp test/morvel.test.js "$work/asan/test/"
+  cp ../tests/vectors.tsv "$work/tests/"
   cp ../build/node-asan/morvel.node "$work/asan/prebuilds/$platform/"
   (cd "$work/asan" && ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 LD_PRELOAD="$asan $ubsan" \
     node --test test/morvel.test.js | grep -E '^# (tests|pass|fail)')

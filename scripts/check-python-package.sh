@@ -79,7 +79,7 @@ say "pip install of the copy into one venv, of the sdist into another, then the 
 rm -rf "$work/src" "$work/sdist"
 
 mkdir "$work/elsewhere"
-cp python/test_morvel.py tests/reference.py "$work/elsewhere/"
+cp python/test_morvel.py tests/reference.py tests/vectors.tsv "$work/elsewhere/"
 for venv in venv venv-sdist; do
 say "the tests against the package installed in $venv, from $work/elsewhere"
 venv_python=$work/$venv/bin/python

@@ -67,8 +67,10 @@ bmi=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$avx2_object" |
 [[ -z $bmi ]] || fail "BMI instructions in $avx2_object, which Windows cannot tell the CPU has:"$'\n'"$bmi"
 echo "-- $dll: VEX instructions in $inside functions, all in morvel::avx2; no aligned vector move on the stack; no BMI"
 
-# The host that loads the DLL by name, linked like the project's programs.
-x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static \
+# The host that loads the DLL by name, linked like the project's programs,
+# with the sample conversions of tests/vectors.tsv as a header.
+cmake -DOUTPUT="$build/vectors/morvel_vectors.h" -P tests/vectors.cmake
+x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static -I"$build/vectors" \
   scripts/windows/dll_host.c -o "$build/dll_host.exe"
 
 wine=$(command -v wine64 || true)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Fuzz the seven converting exports against the fuzz target's own reference,
-# built with clang, libFuzzer, AddressSanitizer and UBSan (no recovery), on
-# each x86-64 tier this CPU has in turn, with glibc masking the tiers above it
-# (scripts/tiers.sh; the time is shared among them). The AVX-512 tier is built
-# where the CPU has it.
+# Fuzz the seven converting exports against the tests' reference forms
+# (tests/reference.h), built with clang, libFuzzer, AddressSanitizer and UBSan
+# (no recovery), on each x86-64 tier this CPU has in turn, with glibc masking
+# the tiers above it (scripts/tiers.sh; the time is shared among them). The
+# AVX-512 tier is built where the CPU has it.
 #   scripts/fuzz.sh                 about 100 s on 2 workers
 #   FUZZ_TIME=600 FUZZ_JOBS=4 scripts/fuzz.sh
 # Inputs that libFuzzer finds go to build/fuzz/corpus (fuzz/corpus is only

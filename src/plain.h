@@ -8,9 +8,11 @@
 // without vector forms, and they are what every vector form must equal.
 //
 // The rules are restated, for their own users, by the tool's help and man
-// page (tools/morvel.cpp, docs/morvel.1), the README, and the tests' own
-// reference (tests/reference.h, tests/reference.py), which is kept apart on
-// purpose so that a fault here cannot hide itself.
+// page (tools/morvel.cpp, docs/morvel.1) and the README; and, as oracles, by
+// the tests' reference forms (tests/reference.h for the C++ tests and the
+// fuzz target, tests/reference.py for the Python and tool tests), which are
+// kept apart on purpose so that a fault here cannot hide itself. The
+// benchmark's plain rows run these forms.
 //
 // Everything here has internal linkage, so that each unit (and so each CPU
 // tier, compiled with its own flags) has its own copy and the linker can never

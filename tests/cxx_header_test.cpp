@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "morvel_vectors.h"
+
 namespace {
 
 struct Style {
@@ -22,41 +24,13 @@ struct Style {
     std::string (*from_c_string)(const char*);
 };
 
-// Each overload taken by its own address, so that every one of them runs.
+// Each overload taken by its own address, so that every one of them runs; in
+// the order of morvel.h.
 #define STYLE(name) \
     Style { #name, morvel::name, morvel::name, morvel::name }
 const Style styles[] = {STYLE(lower),    STYLE(upper),       STYLE(inverse), STYLE(alternating),
                         STYLE(sentence), STYLE(capitalized), STYLE(title)};
 #undef STYLE
-
-struct Case {
-    const char* style;
-    const char* in;
-    const char* want;
-};
-
-const Case cases[] = {
-    {"lower", "Hello, World!", "hello, world!"},
-    {"lower", "caf\xc3\xa9 \xc3\x89T\xc3\x89", "caf\xc3\xa9 \xc3\x89t\xc3\x89"},
-    {"upper", "Hello, World!", "HELLO, WORLD!"},
-    {"upper", "@Z_az{", "@Z_AZ{"},
-    {"inverse", "Hello, World!", "hELLO, wORLD!"},
-    {"alternating", "Hello, World!", "hElLo, WoRlD!"},
-    {"sentence", "WHAT?yes!no", "What?Yes!No"},
-    {"sentence", "hello world. this is it", "Hello world. This is it"},
-    {"capitalized", "a WALK in the park", "A Walk In The Park"},
-    {"capitalized", "x\ry", "X\rY"},
-    {"title", "a WALK in the park", "A Walk in the Park"},
-    {"title", "x\r\nand y", "X\r\nand Y"},
-    {"title", "", ""},
-};
-
-const Style& style_named(const char* name) {
-    for (const Style& s : styles) {
-        if (std::strcmp(s.name, name) == 0) return s;
-    }
-    throw std::logic_error(name);
-}
 
 // A view of exactly the text's bytes in a block of their size, with no NUL
 // after them, so that a sanitizer sees any read past the view's end.
@@ -70,14 +44,16 @@ struct ExactBlock {
     std::size_t size;
 };
 
+// Every row of tests/vectors.tsv.
 TEST(CxxHeader, EveryStyleThroughEveryOverload) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.style) + "(\"" + c.in + "\")");
-        const Style& s = style_named(c.style);
-        EXPECT_EQ(s.from_c_string(c.in), c.want);
-        EXPECT_EQ(s.from_string(std::string(c.in)), c.want);
-        EXPECT_EQ(s.from_view(std::string_view(c.in)), c.want);
-        EXPECT_EQ(s.from_view(ExactBlock(c.in).view()), c.want);
+    for (const morvel_vector& v : morvel_vectors) {
+        const Style& s = styles[v.index];
+        SCOPED_TRACE(std::string(s.name) + "(\"" + v.in + "\")");
+        ASSERT_STREQ(s.name, v.style);
+        EXPECT_EQ(s.from_c_string(v.in), v.want);
+        EXPECT_EQ(s.from_string(std::string(v.in)), v.want);
+        EXPECT_EQ(s.from_view(std::string_view(v.in)), v.want);
+        EXPECT_EQ(s.from_view(ExactBlock(v.in).view()), v.want);
     }
 }
 

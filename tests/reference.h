@@ -1,6 +1,13 @@
 // Plain reference forms of the seven styles, written for the tests from the
 // rules of each style and kept deliberately simple: one byte at a time, no
-// tables, no tricks. The library's results are compared with these.
+// tables, no tricks. The library's results are compared with these, in the
+// tests and in the fuzz target.
+//
+// They are the oracle apart from src/plain.h: tests/core_test.cpp holds every
+// vector tier to plain.h, and these forms hold plain.h itself (through the
+// exports) to the rules, so that a fault in plain.h, which every tier would
+// share, still shows. So they share nothing with src/ and are written another
+// way: a whole text at once, no carried state, title case by whole words.
 #ifndef MORVEL_TESTS_REFERENCE_H
 #define MORVEL_TESTS_REFERENCE_H
 

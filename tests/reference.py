@@ -1,6 +1,13 @@
 """Plain statements of the seven styles over bytes, for checking the Python
-module and the command-line host against. bytes.lower(), upper() and
-swapcase() touch only the ASCII letters, with no locale."""
+module and the command-line host against: the oracle of the tests that run
+where only the module or the tool is at hand (an installed wheel carries
+nothing of the C++ tests). Written over bytes.lower(), upper() and swapcase(),
+which touch only the ASCII letters with no locale, they share nothing with
+src/plain.h or tests/reference.h. Also the reader of the sample conversions
+in vectors.tsv, which sits beside this file."""
+
+import os
+import re
 
 MINOR_WORDS = set(b"a an the and but or nor for yet so in on at to by of up as is if it".split())
 
@@ -71,3 +78,35 @@ REFERENCE = {
     "capitalized": capitalized,
     "title": title,
 }
+
+
+VECTORS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vectors.tsv")
+
+_ESCAPE = re.compile(rb"\\(x[0-9A-Fa-f]{2}|.?)", re.S)
+_NAMED = {b"t": b"\t", b"n": b"\n", b"r": b"\r", b"v": b"\v", b"f": b"\f", b"\\": b"\\"}
+
+
+def _unescape(field):
+    def one(match):
+        code = match.group(1)
+        if code[:1] == b"x" and len(code) == 3:
+            return bytes([int(code[1:], 16)])
+        if code in _NAMED:
+            return _NAMED[code]
+        raise ValueError("vectors.tsv: no escape \\%s in %r" % (code.decode(errors="replace"), field))
+
+    return _ESCAPE.sub(one, field)
+
+
+def read_vectors(path=VECTORS):
+    """The rows of vectors.tsv as (style, input, result), the texts as bytes."""
+    rows = []
+    with open(path, "rb") as tsv:
+        for number, line in enumerate(tsv.read().replace(b"\r\n", b"\n").split(b"\n"), 1):
+            if not line or line.startswith(b"#"):
+                continue
+            fields = line.split(b"\t")
+            if len(fields) != 3 or fields[0].decode() not in REFERENCE:
+                raise ValueError("%s:%d: not a style, an input and a result" % (path, number))
+            rows.append((fields[0].decode(), _unescape(fields[1]), _unescape(fields[2])))
+    return rows

@@ -14,49 +14,54 @@ const morvel = require('..');
 
 const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];
 
-// [style, input, result]; every row is also checked as UTF-8 bytes.
-const SAMPLES = [
-  ['lower', 'Hello, World!', 'hello, world!'],
-  ['lower', '@Z_az{', '@z_az{'],
-  ['lower', 'caf\u00e9 \u00c9T\u00c9', 'caf\u00e9 \u00c9t\u00c9'],
-  ['upper', 'Hello, World!', 'HELLO, WORLD!'],
-  ['upper', 'caf\u00e9 \u00c9T\u00c9', 'CAF\u00e9 \u00c9T\u00c9'],
-  ['inverse', 'Hello, World!', 'hELLO, wORLD!'],
-  ['inverse', 'Mixed CASE 123', 'mIXED case 123'],
-  ['alternating', 'Hello, World!', 'hElLo, WoRlD!'],
-  // Both bytes of each "é" and "É" count as positions.
-  ['alternating', 'caf\u00e9 \u00c9T\u00c9', 'cAf\u00e9 \u00c9t\u00c9'],
-  ['sentence', 'hello world. this is it', 'Hello world. This is it'],
-  ['sentence', 'WHAT?yes!no', 'What?Yes!No'],
-  ['sentence', 'version 2.0 is out', 'Version 2.0 Is out'],
-  ['capitalized', 'a WALK in the park', 'A Walk In The Park'],
-  ['capitalized', 'hELLO\tWORLD\r\nfoo', 'Hello\tWorld\r\nFoo'],
-  ['capitalized', 'well-known fact', 'Well-known Fact'],
-  ['title', 'a WALK in the park', 'A Walk in the Park'],
-  ['title', 'THE END OF THE ROAD', 'The End of the Road'],
-  ['title', 'x\r\nand y', 'X\r\nand Y'],
-  ['title', '\u00e9t\u00e9 and more', '\u00e9t\u00e9 and More'],
-  ['title', '', ''],
-];
+// The rows of tests/vectors.tsv as [style, input, result], the texts as Buffers.
+function readVectors(file) {
+  const named = { t: '\t', n: '\n', r: '\r', v: '\v', f: '\f', '\\': '\\' };
+  const unescape = (field) => Buffer.from(field.replace(/\\(x[0-9A-Fa-f]{2}|[\s\S]?)/g, (match, code) => {
+    if (code.length === 3) return String.fromCharCode(parseInt(code.slice(1), 16));
+    if (code in named) return named[code];
+    throw new Error(`${file}: no escape ${match} in ${field}`);
+  }), 'latin1');
+  const rows = [];
+  fs.readFileSync(file, 'latin1').split(/\r?\n/).forEach((line, k) => {
+    if (line === '' || line.startsWith('#')) return;
+    const fields = line.split('\t');
+    if (fields.length !== 3 || !STYLES.includes(fields[0])) {
+      throw new Error(`${file}:${k + 1}: not a style, an input and a result`);
+    }
+    rows.push([fields[0], unescape(fields[1]), unescape(fields[2])]);
+  });
+  return rows;
+}
+const VECTORS = readVectors(path.join(__dirname, '..', '..', 'tests', 'vectors.tsv'));
 
-test('samples as strings', () => {
-  for (const [style, input, want] of SAMPLES) {
-    const got = morvel[style](input);
-    assert.equal(typeof got, 'string');
-    assert.equal(got, want, `${style}(${JSON.stringify(input)})`);
+test('vectors as Buffers and Uint8Arrays give Buffers', () => {
+  for (const [style, input, want] of VECTORS) {
+    for (const data of [input, new Uint8Array(input)]) {
+      const got = morvel[style](data);
+      assert.ok(Buffer.isBuffer(got), `${style} gave ${got}`);
+      assert.deepEqual(got, want, `${style}(${JSON.stringify(input.toString('latin1'))})`);
+    }
   }
 });
 
-test('samples as Buffers and Uint8Arrays give Buffers', () => {
-  for (const [style, input, want] of SAMPLES) {
-    const bytes = Buffer.from(input, 'utf8');
-    const wantBytes = Buffer.from(want, 'utf8');
-    for (const data of [bytes, new Uint8Array(bytes)]) {
-      const got = morvel[style](data);
-      assert.ok(Buffer.isBuffer(got), `${style} gave ${got}`);
-      assert.deepEqual(got, wantBytes, `${style}(${JSON.stringify(input)})`);
+test('vectors as strings, where they are UTF-8', () => {
+  const utf8 = new TextDecoder('utf-8', { fatal: true });
+  let rows = 0;
+  for (const [style, input, want] of VECTORS) {
+    let text;
+    let wantText;
+    try {
+      [text, wantText] = [utf8.decode(input), utf8.decode(want)];
+    } catch {
+      continue;
     }
+    rows++;
+    const got = morvel[style](text);
+    assert.equal(typeof got, 'string');
+    assert.equal(got, wantText, `${style}(${JSON.stringify(text)})`);
   }
+  assert.ok(rows > VECTORS.length / 2, `only ${rows} rows as strings`);
 });
 
 test('bytes that are not UTF-8, a view into a larger buffer, and the input left as it was', () => {

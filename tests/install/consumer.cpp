@@ -1,10 +1,13 @@
 // Uses an installed morvel from C++: results held by a unique_ptr whose
-// deleter is morvel_free. Exits 0 when every style agrees.
+// deleter is morvel_free, for every row of tests/vectors.tsv. Exits 0 when all
+// agree.
 #include <morvel.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "morvel_vectors.h"
 
 namespace {
 
@@ -22,30 +25,18 @@ std::string convert(char* (*style)(const char*), const std::string& text) {
 }  // namespace
 
 int main() {
-    struct check {
-        const char* style;
-        char* (*convert)(const char*);
-        std::string in, want;
-    };
-    const check checks[] = {
-        {"lower", morvel_lower, "caf\xc3\xa9 \xc3\x89T\xc3\x89", "caf\xc3\xa9 \xc3\x89t\xc3\x89"},
-        {"upper", morvel_upper, "caf\xc3\xa9 \xc3\x89T\xc3\x89", "CAF\xc3\xa9 \xc3\x89T\xc3\x89"},
-        {"inverse", morvel_inverse, "Mixed CASE 123", "mIXED case 123"},
-        {"alternating", morvel_alternating, "ab cd", "aB Cd"},
-        {"sentence", morvel_sentence, "hello world. this is it", "Hello world. This is it"},
-        {"capitalized", morvel_capitalized, "well-known fact", "Well-known Fact"},
-        {"title", morvel_title, "THE END OF THE ROAD", "The End of the Road"},
-    };
+    // In the order of morvel.h.
+    char* (*const styles[])(const char*) = {morvel_lower,    morvel_upper,       morvel_inverse, morvel_alternating,
+                                            morvel_sentence, morvel_capitalized, morvel_title};
     int failures = 0;
-    for (const check& c : checks) {
-        const std::string got = convert(c.convert, c.in);
-        if (got != c.want) {
-            std::fprintf(stderr, "%s(\"%s\") gave \"%s\", want \"%s\"\n", c.style, c.in.c_str(),
-                         got.c_str(), c.want.c_str());
+    for (const morvel_vector& v : morvel_vectors) {
+        const std::string got = convert(styles[v.index], v.in);
+        if (got != v.want) {
+            std::fprintf(stderr, "%s(\"%s\") gave \"%s\", want \"%s\"\n", v.style, v.in, got.c_str(), v.want);
             ++failures;
         }
     }
     if (std::string(morvel_version()) != MORVEL_VERSION) ++failures;
-    if (failures == 0) std::printf("C++ consumer: morvel %s, 7 styles agree\n", morvel_version());
+    if (failures == 0) std::printf("C++ consumer: morvel %s, %d vectors agree\n", morvel_version(), MORVEL_VECTOR_COUNT);
     return failures == 0 ? 0 : 1;
 }

@@ -1,11 +1,14 @@
-// Uses an installed morvel through its C++ header: a std::string, a slice of
-// a larger string, a text with a NUL, and the version. Exits 0 when all agree.
+// Uses an installed morvel through its C++ header: every row of
+// tests/vectors.tsv as a std::string, a slice of a larger string, a text with
+// a NUL, and the version. Exits 0 when all agree.
 #include <morvel.hpp>
 
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "morvel_vectors.h"
 
 int main() {
     int failures = 0;
@@ -15,12 +18,13 @@ int main() {
             ++failures;
         }
     };
-    const std::string text = "a WALK in the park";
-    expect(morvel::title(text), "A Walk in the Park");
-    expect(morvel::capitalized(text), "A Walk In The Park");
+    // In the order of morvel.h.
+    std::string (*const styles[])(const std::string&) = {
+        morvel::lower,    morvel::upper,       morvel::inverse, morvel::alternating,
+        morvel::sentence, morvel::capitalized, morvel::title};
+    for (const morvel_vector& v : morvel_vectors) expect(styles[v.index](v.in), v.want);
     const std::string whole = "[a WALK in theory]";
     expect(morvel::title(std::string_view(whole).substr(1, 13)), "A Walk in the");
-    expect(morvel::sentence(std::string_view("WHAT?yes!no")), "What?Yes!No");
     try {
         morvel::upper(std::string("a\0b", 3));
         std::fprintf(stderr, "a text with a NUL was converted\n");
