@@ -469,9 +469,17 @@ class InPlace(unittest.TestCase):
         a = self.make("a")
         os.chmod(self.dir, 0o555)
         self.addCleanup(os.chmod, self.dir, 0o755)
-        # root may write anywhere: the tool runs as nobody then.
-        drop = (lambda: (os.setgid(65534), os.setuid(65534))) if os.geteuid() == 0 else None
-        p = subprocess.run([MORVEL, "-i", "upper", a], capture_output=True, timeout=60, preexec_fn=drop)
+        # root may write anywhere: the tool runs as nobody then, from a copy that
+        # nobody can reach (the build tree may lie under a directory only root enters).
+        tool, drop = MORVEL, None
+        if os.geteuid() == 0:
+            import shutil
+            bin_dir = tempfile.mkdtemp()
+            self.addCleanup(shutil.rmtree, bin_dir)
+            os.chmod(bin_dir, 0o755)
+            tool = shutil.copy(MORVEL, bin_dir)
+            drop = lambda: (os.setgid(65534), os.setuid(65534))
+        p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60, preexec_fn=drop)
         self.assertEqual(p.returncode, 1, p.stderr)
         self.assertEqual(p.stderr, b"morvel: " + os.fsencode(a) + b": cannot create a file in its directory: "
                          b"Permission denied\n")
