@@ -71,14 +71,10 @@ struct simd {
 
 #define MORVEL_TIER avx2
 #define MORVEL_TIER_SHUFFLE 1
-// The shortest text this tier converts, by style.
-#define MORVEL_TIER_FROM_lower 256
-#define MORVEL_TIER_FROM_upper 256
-#define MORVEL_TIER_FROM_inverse 256
-#define MORVEL_TIER_FROM_alternating 256
-#define MORVEL_TIER_FROM_sentence 64
-#define MORVEL_TIER_FROM_capitalized 64
-#define MORVEL_TIER_FROM_title 64
+// The per-byte styles, whose SSE2 forms are nearly as fast, repay the tier
+// from 256 bytes; the others from 64.
+#define MORVEL_TIER_FROM_PER_BYTE 256
+#define MORVEL_TIER_FROM_WORDS 64
 #include "kernels/all.h"
 
 #endif

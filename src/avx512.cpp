@@ -82,15 +82,10 @@ struct simd {
 
 #define MORVEL_TIER avx512
 #define MORVEL_TIER_SHUFFLE 1
-// The shortest text this tier converts, by style: as the AVX2 tier's, for
-// want of a measurement on a CPU that has the tier.
-#define MORVEL_TIER_FROM_lower 256
-#define MORVEL_TIER_FROM_upper 256
-#define MORVEL_TIER_FROM_inverse 256
-#define MORVEL_TIER_FROM_alternating 256
-#define MORVEL_TIER_FROM_sentence 64
-#define MORVEL_TIER_FROM_capitalized 64
-#define MORVEL_TIER_FROM_title 64
+// As the AVX2 tier's lengths, for want of a measurement on a CPU that has
+// the tier.
+#define MORVEL_TIER_FROM_PER_BYTE 256
+#define MORVEL_TIER_FROM_WORDS 64
 #include "kernels/all.h"
 
 #endif

@@ -28,6 +28,21 @@
 #endif
 
 namespace morvel {
+
+// Each tier's table, defined by its unit (kernels/forms.h).
+#if defined(MORVEL_TIER_AVX512)
+namespace avx512 { extern const tier_forms forms; }
+#endif
+#if defined(MORVEL_TIER_AVX2)
+namespace avx2 { extern const tier_forms forms; }
+#endif
+#if defined(MORVEL_TIER_SSE2)
+namespace sse2 { extern const tier_forms forms; }
+#endif
+#if defined(MORVEL_TIER_NEON)
+namespace neon { extern const tier_forms forms; }
+#endif
+
 namespace {
 
 MORVEL_WHOLE_TEXT_FORM
@@ -60,24 +75,25 @@ constexpr tier_forms plain_forms = {
 // The tiers of this build, the fastest first; a tier without a test of the
 // CPU is always there.
 struct tier {
+    const char* name;
     const tier_forms* forms;
     bool (*active)();
 };
 
 constexpr tier tiers[] = {
 #if defined(MORVEL_TIER_AVX512)
-    {&avx512::forms, avx512_active},
+    {"avx512", &avx512::forms, avx512_active},
 #endif
 #if defined(MORVEL_TIER_AVX2)
-    {&avx2::forms, avx2_active},
+    {"avx2", &avx2::forms, avx2_active},
 #endif
 #if defined(MORVEL_TIER_SSE2)
-    {&sse2::forms, nullptr},
+    {"sse2", &sse2::forms, nullptr},
 #endif
 #if defined(MORVEL_TIER_NEON)
-    {&neon::forms, nullptr},
+    {"neon", &neon::forms, nullptr},
 #endif
-    {&plain_forms, nullptr},
+    {"plain", &plain_forms, nullptr},
 };
 
 constexpr size_t tier_count = sizeof tiers / sizeof tiers[0];

@@ -12,4 +12,9 @@ size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, 
     return forms_for<0>(k, n).form[k](in, out, n, state, m, last);
 }
 
+void convert_text(style s, const byte* in, byte* out, size_t n) noexcept {
+    const auto k = static_cast<unsigned>(s);
+    forms_for<0>(k, n).text[k](in, out, n);
+}
+
 }  // namespace morvel

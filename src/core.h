@@ -43,11 +43,8 @@ constexpr const char* style_names[style_count] = {MORVEL_STYLES(MORVEL_STYLE_NAM
 // With mode::lines every newline starts a new text (see plain.h).
 size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, mode m, bool last) noexcept;
 
-// One whole text from its start.
-inline void convert_text(style s, const byte* in, byte* out, size_t n) noexcept {
-    carry state{};
-    convert_span(s, in, out, n, state, mode::whole, true);
-}
+// One whole text from its start, by the same forms as the exports.
+void convert_text(style s, const byte* in, byte* out, size_t n) noexcept;
 
 }  // namespace morvel
 

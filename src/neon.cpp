@@ -56,14 +56,6 @@ struct simd {
 
 #define MORVEL_TIER neon
 #define MORVEL_TIER_SHUFFLE 1
-// The shortest text this tier converts, by style.
-#define MORVEL_TIER_FROM_lower 16
-#define MORVEL_TIER_FROM_upper 16
-#define MORVEL_TIER_FROM_inverse 16
-#define MORVEL_TIER_FROM_alternating 16
-#define MORVEL_TIER_FROM_sentence 16
-#define MORVEL_TIER_FROM_capitalized 16
-#define MORVEL_TIER_FROM_title 16
 #include "kernels/all.h"
 
 #endif

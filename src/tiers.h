@@ -65,19 +65,6 @@ struct tier_forms {
     size_t width;
 };
 
-#if defined(MORVEL_TIER_AVX512)
-namespace avx512 { extern const tier_forms forms; }
-#endif
-#if defined(MORVEL_TIER_AVX2)
-namespace avx2 { extern const tier_forms forms; }
-#endif
-#if defined(MORVEL_TIER_SSE2)
-namespace sse2 { extern const tier_forms forms; }
-#endif
-#if defined(MORVEL_TIER_NEON)
-namespace neon { extern const tier_forms forms; }
-#endif
-
 }  // namespace morvel
 
 #endif

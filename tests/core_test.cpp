@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "choice.h"
 #include "core.h"
 #include "texts.h"
-#include "tiers.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ using morvel::mode;
 using morvel::style;
 using morvel::tier_forms;
 
-#if defined(MORVEL_TIER_AVX512)
 // The CPU's name, where the system tells it.
 std::string cpu_name() {
     std::FILE* f = std::fopen("/proc/cpuinfo", "r");
@@ -39,37 +38,28 @@ std::string cpu_name() {
     std::fclose(f);
     return name;
 }
-#endif
 
 struct tier_case {
     const char* name;
     const tier_forms* forms;
 };
 
-// The tiers built and present on this CPU. The test asks the CPU itself, so
-// that it runs every tier the machine has in one process, on any system.
+// The vector tiers of the build that the library would take on this CPU, by
+// the library's own table and tests of the CPU. Run without glibc's tunables,
+// that is every tier the machine has, in one process, on any system.
 std::vector<tier_case> present_tiers() {
-    std::vector<tier_case> tiers;
-#if defined(MORVEL_TIER_AVX512)
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2"))
-        tiers.push_back({"avx512", &morvel::avx512::forms});
-    else if (static bool told = false; !told) {
-        told = true;
-        std::printf("SKIP: no AVX-512 on this CPU (%s): the avx512 tier's forms were not run\n", cpu_name().c_str());
+    std::vector<tier_case> present;
+    for (const morvel::tier& t : morvel::tiers) {
+        if (t.forms->width == 0) continue;  // the plain forms, the reference here
+        if (t.active == nullptr || t.active()) {
+            present.push_back({t.name, t.forms});
+        } else if (static bool told = false; !told) {
+            told = true;
+            std::printf("SKIP: no %s on this CPU (%s), or glibc masks it: that tier's forms were not run\n",
+                        t.name, cpu_name().c_str());
+        }
     }
-#endif
-#if defined(MORVEL_TIER_AVX2)
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
-        tiers.push_back({"avx2", &morvel::avx2::forms});
-#endif
-#if defined(MORVEL_TIER_SSE2)
-    tiers.push_back({"sse2", &morvel::sse2::forms});
-#endif
-#if defined(MORVEL_TIER_NEON)
-    tiers.push_back({"neon", &morvel::neon::forms});
-#endif
-    return tiers;
+    return present;
 }
 
 constexpr morvel::span_fn plain_forms[] = {

@@ -13,8 +13,9 @@
 //
 // A tier unit defines its trait `simd` in namespace morvel::<tier>, sets
 // MORVEL_TIER to that name, MORVEL_TIER_SHUFFLE to 1 when its trait has
-// table look-ups, and MORVEL_TIER_FROM_<style> to the shortest text it takes
-// for each style, and then includes this file. The trait has, with vec its
+// table look-ups, and may set MORVEL_TIER_FROM_PER_BYTE and
+// MORVEL_TIER_FROM_WORDS to the shortest texts it takes (forms.h), and then
+// includes this file. The trait has, with vec its
 // vector of `width` bytes (16, 32 or 64) and a "mask" a vec of 0xFF and 0
 // lanes:
 //

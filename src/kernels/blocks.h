@@ -79,14 +79,23 @@ inline uint64_t chunk_bits(const vec* v, const chunk_span& span, Lanes lanes) {
     return m >> span.skip;
 }
 
-// Store the chunk's blocks with the case bit flipped in the lanes of `flip`
-// (bit 0 for the first new byte); `before` holds the flips of the chunk
-// before, for the bytes an overlapping chunk stores again.
-inline void store_chunk(byte* out, const vec* v, const chunk_span& span, uint64_t flip, uint64_t before) {
-    const uint64_t all = span.skip == 0 ? flip : (flip << span.skip) | (before >> (64 - span.skip));
+// The bits of a block or chunk of `width` bytes whose first `skip` bytes the
+// one before it did: its own bits for the rest, moved up past them, and for
+// them the top bits of `before`, the one before's.
+inline uint64_t with_overlap(uint64_t own, unsigned skip, uint64_t before, unsigned width) {
+    return skip == 0 ? own : (own << skip) | (before >> (width - skip));
+}
+
+// Store each block of a chunk as lanes(v, case bit in the lanes of `bits`),
+// where bit 0 of `bits` is the chunk's first new byte and `before` holds the
+// bits of the chunk before, for the bytes an overlapping chunk stores again.
+template <class Lanes>
+inline void store_chunk(byte* out, const vec* v, const chunk_span& span, uint64_t bits, uint64_t before,
+                        Lanes lanes) {
+    const uint64_t all = with_overlap(bits, span.skip, before, 64);
     for (int k = 0; k < span.blocks; ++k) {
-        const vec up = v_and(simd::from_bits(all >> span.offset[k]), splat(case_bit));
-        store(out + span.base + span.offset[k], v_xor(v[k], up));
+        const vec bit = v_and(simd::from_bits(all >> span.offset[k]), splat(case_bit));
+        store(out + span.base + span.offset[k], lanes(v[k], bit));
     }
 }
 

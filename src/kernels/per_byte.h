@@ -14,20 +14,16 @@ inline vec lower_op(vec v, vec) { return lower_v(v); }
 inline vec upper_op(vec v, vec) { return upper_v(v); }
 inline vec inverse_op(vec v, vec) { return inverse_v(v); }
 
-MORVEL_INLINE size_t lower_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
-    per_byte<lower_op>(in, out, n, false);
+// Lower, upper and inverse carry nothing and take no notice of lines.
+template <vec (*op)(vec, vec)>
+MORVEL_INLINE size_t stateless_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
+    per_byte<op>(in, out, n, false);
     return n;
 }
 
-MORVEL_INLINE size_t upper_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
-    per_byte<upper_op>(in, out, n, false);
-    return n;
-}
-
-MORVEL_INLINE size_t inverse_span(const byte* in, byte* out, size_t n, carry&, mode, bool) {
-    per_byte<inverse_op>(in, out, n, false);
-    return n;
-}
+constexpr span_fn lower_span = stateless_span<lower_op>;
+constexpr span_fn upper_span = stateless_span<upper_op>;
+constexpr span_fn inverse_span = stateless_span<inverse_op>;
 
 // Alternating by lines: a newline at p makes p + 1 an even position. Per
 // chunk, with i the place in it, a byte's position is odd when
@@ -51,13 +47,7 @@ inline size_t alternating_lines(const byte* in, byte* out, size_t n, carry& stat
         const uint64_t odd_places = r ^ odd_bits;
         const unsigned last = span.valid - span.skip - 1;
         odd = ((newlines >> last) & 1) == 0 && ((odd_places >> last) & 1) == 0;
-        // Each block lowered, with the case bit flipped at odd places before
-        // and after: odd places are raised.
-        const uint64_t all = span.skip == 0 ? odd_places : (odd_places << span.skip) | (previous >> (64 - span.skip));
-        for (int k = 0; k < span.blocks; ++k) {
-            const vec bit = v_and(simd::from_bits(all >> span.offset[k]), splat(case_bit));
-            store(out + span.base + span.offset[k], alternating_v(v[k], bit));
-        }
+        store_chunk(out, v, span, odd_places, previous, alternating_v);
         previous = odd_places;
     });
     state.odd = odd;

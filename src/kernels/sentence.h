@@ -22,7 +22,7 @@ inline void sentence_v(const byte* in, byte* out, size_t n, carry& state) {
             terminator_bits |= simd::bits(ends) << span.offset[k];
         }
         const uint64_t raise = first_after(letter_bits >> span.skip, terminator_bits >> span.skip, pending);
-        store_chunk(out, lowered_blocks, span, raise, previous);
+        store_chunk(out, lowered_blocks, span, raise, previous, v_xor);
         previous = raise;
     });
     state.capital_pending = pending;

@@ -29,14 +29,3 @@ inline size_t first_word_start(const byte* in, size_t n) {
     while (i < n && is_title_separator(in[i])) ++i;
     return i;
 }
-
-// The word starts of a chunk (bit 0 for its first new byte), counting a
-// word's start whatever its first byte; `before` is whether the byte before
-// the span is a separator.
-inline uint64_t title_word_starts(const byte* in, const vec* v, const chunk_span& span, bool before) {
-    uint64_t separators = 0;
-    for (int k = 0; k < span.blocks; ++k) separators |= simd::bits(title_separator_lanes(v[k])) << span.offset[k];
-    const bool first_before = span.base == 0 ? before : is_title_separator(in[span.base - 1]);
-    const uint64_t before_bits = (separators << 1) | (first_before ? 1 : 0);
-    return ((before_bits & ~separators) >> span.skip) & low_bits(span.valid - span.skip);
-}

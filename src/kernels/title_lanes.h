@@ -126,8 +126,8 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
             const uint64_t starts =
                 (simd::bits(title_separator_lanes(before)) & ~simd::bits(title_separator_lanes(v))) >> skip;
             const uint64_t newlines = simd::bits(eq(v, '\n')) >> skip;
-            const uint64_t own = first_after(starts & low_bits(static_cast<unsigned>(block) - skip), newlines, pending);
-            const uint64_t all = skip == 0 ? own : (own << skip) | (previous_first >> (block - skip));
+            const uint64_t own = first_after(starts, newlines, pending);
+            const uint64_t all = with_overlap(own, skip, previous_first, static_cast<unsigned>(block));
             first = simd::from_bits(all);
             previous_first = all;
             done = at + block;
