@@ -22,15 +22,20 @@ const path = require('node:path');
 
 const addonPath = path.join(__dirname, 'prebuilds', `${process.platform}-${process.arch}`, 'morvel.node');
 
-let addon;
-try {
-  addon = require(addonPath);
-} catch (error) {
-  if (error.code !== 'MODULE_NOT_FOUND') throw error;
-  const missing = new Error(`morvel: this package holds no addon for ${process.platform}-${process.arch} ` +
-    `(${addonPath}); build it from the source tree with \`npm install\` in node/`);
-  missing.code = 'MORVEL_ADDON_NOT_FOUND';
-  throw missing;
+// Where no addon fits the platform, or with MORVEL_WASM=1 in the environment,
+// the package is its WebAssembly side (wasm-node.js), with the same functions,
+// results and errors.
+let addon = null;
+if (process.env.MORVEL_WASM !== '1') {
+  try {
+    addon = require(addonPath);
+  } catch (error) {
+    if (error.code !== 'MODULE_NOT_FOUND' && error.code !== 'ERR_DLOPEN_FAILED') throw error;
+  }
+}
+if (addon === null) {
+  module.exports = require('./wasm-node.js');
+  return;
 }
 
 // A Uint8Array is known by the intrinsic getters of %TypedArray%.prototype,

@@ -42,6 +42,9 @@ namespace sse2 { extern const tier_forms forms; }
 #if defined(MORVEL_TIER_NEON)
 namespace neon { extern const tier_forms forms; }
 #endif
+#if defined(MORVEL_TIER_WASM)
+namespace wasm { extern const tier_forms forms; }
+#endif
 
 namespace {
 
@@ -92,6 +95,9 @@ constexpr tier tiers[] = {
 #endif
 #if defined(MORVEL_TIER_NEON)
     {"neon", &neon::forms, nullptr},
+#endif
+#if defined(MORVEL_TIER_WASM)
+    {"wasm", &wasm::forms, nullptr},
 #endif
     {"plain", &plain_forms, nullptr},
 };

@@ -8,6 +8,8 @@
 //           shuffle
 //   sse2    the x86-64 baseline: 16-byte vectors, no byte shuffle
 //   neon    AArch64: 16-byte vectors and table look-ups
+//   wasm    WebAssembly with SIMD (-msimd128): 16-byte vectors and a byte
+//           swizzle
 //
 // The tiers above SSE2 are built only where the system tells at run time
 // whether the CPU has them (glibc 2.33 and later; on Windows, AVX2 alone, with
@@ -38,6 +40,8 @@
 #elif !defined(MORVEL_NO_SIMD) && (defined(__aarch64__) || defined(_M_ARM64)) && \
     (!defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
 #define MORVEL_TIER_NEON 1
+#elif !defined(MORVEL_NO_SIMD) && defined(__wasm_simd128__)
+#define MORVEL_TIER_WASM 1
 #endif
 
 namespace morvel {

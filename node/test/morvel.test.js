@@ -1,6 +1,7 @@
 'use strict';
-// Tests of the morvel package: node --test (npm test), against the addon that
-// build.js built for this platform.
+// Tests of the morvel package: node --test (npm test runs them on each side,
+// test/run.js), against the addon that build.js built for this platform, or
+// with MORVEL_WASM=1 against the WebAssembly module of build-wasm.js.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -168,14 +169,21 @@ test('a Uint8Array over a SharedArrayBuffer', () => {
   assert.deepEqual(morvel.title(shared), Buffer.from('A Walk in'));
 });
 
-test('version, and the addon the package loads', () => {
+test('version, and the side the package loads', () => {
   assert.equal(morvel.version(), '1.0.0');
-  assert.equal(morvel.libraryPath, path.join(__dirname, '..', 'prebuilds', `${process.platform}-${process.arch}`, 'morvel.node'));
-  // A package without the addon for this platform says so.
+  const prebuilds = path.join(__dirname, '..', 'prebuilds');
+  assert.equal(morvel.libraryPath, process.env.MORVEL_WASM === '1' ? path.join(prebuilds, 'morvel.wasm')
+    : path.join(prebuilds, `${process.platform}-${process.arch}`, 'morvel.node'));
+  // A package without the addon for this platform is its WebAssembly side.
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'morvel-node-'));
   try {
-    fs.copyFileSync(path.join(__dirname, '..', 'index.js'), path.join(tmp, 'index.js'));
-    assert.throws(() => require(tmp), { code: 'MORVEL_ADDON_NOT_FOUND', message: /holds no addon for/ });
+    for (const file of ['index.js', 'wasm-node.js', 'wasm.cjs', 'prebuilds/morvel.wasm']) {
+      fs.mkdirSync(path.dirname(path.join(tmp, file)), { recursive: true });
+      fs.copyFileSync(path.join(__dirname, '..', file), path.join(tmp, file));
+    }
+    const wasm = require(tmp);
+    assert.equal(wasm.libraryPath, path.join(tmp, 'prebuilds', 'morvel.wasm'));
+    assert.equal(wasm.title('a WALK in the park'), 'A Walk in the Park');
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }

@@ -1,0 +1,34 @@
+# The WebAssembly build (cmake/toolchains/wasm32.cmake, the preset wasm):
+# morvel.wasm, the conversion core as a module with no imports and no
+# JavaScript glue of a toolchain's (node/src/wasm_module.cpp lists its
+# exports), and morvel-plain.wasm, the same over the plain forms alone, which
+# the package's tests hold the wasm tier against. Nothing else of the project
+# is built for WebAssembly: the module is not the shared library and has none
+# of its nine exports.
+add_library(morvel_core_plain STATIC ${morvel_core_sources})
+target_compile_definitions(morvel_core_plain PRIVATE MORVEL_NO_SIMD)
+target_compile_features(morvel_core_plain PRIVATE cxx_std_17)
+target_include_directories(morvel_core_plain PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+
+foreach(variant IN ITEMS morvel morvel-plain)
+  string(REPLACE "-" "_" core ${variant})
+  string(REPLACE "morvel" "morvel_core" core ${core})
+  add_executable(${variant}_wasm ${CMAKE_CURRENT_SOURCE_DIR}/node/src/wasm_module.cpp)
+  set_target_properties(${variant}_wasm PROPERTIES
+    OUTPUT_NAME ${variant}
+    SUFFIX ".wasm"
+    CXX_STANDARD 17
+    CXX_STANDARD_REQUIRED ON
+    CXX_EXTENSIONS OFF
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${variant}_wasm PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${variant}_wasm PRIVATE ${core} morvel_warnings)
+  target_compile_options(${variant}_wasm PRIVATE -fno-exceptions -fno-rtti)
+  # A library of functions, not a program: no entry, no start files, no
+  # names beyond the exports.
+  target_link_options(${variant}_wasm PRIVATE -nostartfiles LINKER:--no-entry LINKER:--strip-all)
+endforeach()
+foreach(core IN ITEMS morvel_core_plain)
+  target_compile_options(${core} PRIVATE -fno-exceptions -fno-rtti)
+endforeach()
