@@ -4,11 +4,12 @@
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 
-const files = ['morvel.test.js', 'wasm.test.js'].map((file) => path.join(__dirname, file));
+const file = (name) => path.join(__dirname, name);
 let failed = false;
-for (const [side, wasm] of [['addon', '0'], ['WebAssembly', '1']]) {
+// The module's own tests need no second run.
+for (const [side, wasm, files] of [['addon', '0', ['morvel.test.js', 'wasm.test.js']], ['WebAssembly', '1', ['morvel.test.js']]]) {
   console.log(`# morvel: the tests on the ${side} side`);
-  const run = spawnSync(process.execPath, ['--test', ...files], {
+  const run = spawnSync(process.execPath, ['--test', ...files.map(file)], {
     stdio: 'inherit', env: { ...process.env, MORVEL_WASM: wasm },
   });
   if (run.status !== 0) failed = true;
