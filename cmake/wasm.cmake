@@ -32,3 +32,16 @@ endforeach()
 foreach(core IN ITEMS morvel_core_plain)
   target_compile_options(${core} PRIVATE -fno-exceptions -fno-rtti)
 endforeach()
+
+# The page of web/, ready to serve from build/wasm/web: its files beside the
+# package's WebAssembly side (node/wasm.mjs) and the module.
+#   python3 -m http.server -b 127.0.0.1 -d build/wasm/web
+set(morvel_web_files web/index.html web/page.js web/worker.js web/style.css node/wasm.mjs)
+list(TRANSFORM morvel_web_files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+add_custom_target(morvel_web ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/web
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${morvel_web_files} $<TARGET_FILE:morvel_wasm>
+          ${CMAKE_CURRENT_BINARY_DIR}/web/
+  DEPENDS ${morvel_web_files} morvel_wasm
+  COMMENT "The page in build/wasm/web"
+  VERBATIM)

@@ -97,22 +97,39 @@ function workspace(module) {
   return space;
 }
 
+// Strings in the module's memory: encode(name, value) puts a string's UTF-8
+// form there (the NUL check first) and returns its length; style(k, n) then
+// converts it in style k and returns the result, as often as wanted.
+function strings(module) {
+  const space = workspace(module);
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  return {
+    space,
+    decoder,
+    encode(name, value) {
+      const nul = value.indexOf('\0');
+      if (nul >= 0) throw nulError(name, nul);
+      // UTF-8 takes at most three bytes for each UTF-16 unit.
+      if (!space.reserve(3 * value.length)) throw noMemory(name);
+      return encoder.encodeInto(value, space.input).written;
+    },
+    style(k, n) {
+      module.morvel_convert(k, space.at, space.out, n);
+      return decoder.decode(space.heap.subarray(space.out, space.out + n));
+    },
+  };
+}
+
 // The seven styles and version() over the exports of an instance of
 // morvel.wasm; `output(n)` makes the array of n bytes that a Uint8Array's
 // result is written into.
 export function bind(module, output) {
-  const space = workspace(module);
-  const encoder = new TextEncoder();
-  const decoder = new TextDecoder();
+  const texts = strings(module);
+  const { space, decoder } = texts;
 
   function text(k, name, value) {
-    const nul = value.indexOf('\0');
-    if (nul >= 0) throw nulError(name, nul);
-    // UTF-8 takes at most three bytes for each UTF-16 unit.
-    if (!space.reserve(3 * value.length)) throw noMemory(name);
-    const n = encoder.encodeInto(value, space.input).written;
-    module.morvel_convert(k, space.at, space.out, n);
-    return decoder.decode(space.heap.subarray(space.out, space.out + n));
+    return texts.style(k, texts.encode(name, value));
   }
 
   function bytes(k, name, value) {
@@ -156,6 +173,16 @@ export function bind(module, output) {
       return versionText;
     },
   });
+}
+
+// A string in all seven styles at once, in the order of STYLES, read into
+// the module once: the page shows them all as its text is typed.
+export function everyStyle(module) {
+  const texts = strings(module);
+  return function styles(value) {
+    const n = texts.encode('styles', value);
+    return STYLES.map((name, k) => texts.style(k, n));
+  };
 }
 
 // A text converted in pieces, as a file is read: each piece's result comes
