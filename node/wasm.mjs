@@ -74,8 +74,8 @@ function detached(buffer) {
   }
 }
 
-// The module's memory for the texts: `room` bytes of input at `at`, a NUL
-// after them, then `room` bytes of result. The views of the memory are made
+// The module's memory for the texts: `room` bytes of input at `at`, then
+// `room` bytes of result. The views of the memory are made
 // again whenever it has grown (which leaves the old ones empty).
 function workspace(module) {
   const space = { heap: new Uint8Array(0), input: null, at: 0, out: 0, room: -1 };
@@ -87,10 +87,10 @@ function workspace(module) {
     if (space.heap.byteLength === 0) view();
     if (n <= space.room) return true;
     const room = Math.max(n, 2 * space.room, 4096);
-    const at = module.morvel_alloc(2 * room + 1);
+    const at = module.morvel_alloc(2 * room);
     if (at === 0) return false;
     if (space.room >= 0) module.morvel_release(space.at);
-    Object.assign(space, { at, out: at + room + 1, room });
+    Object.assign(space, { at, out: at + room, room });
     view();
     return true;
   };
@@ -144,11 +144,9 @@ export function bind(module, output) {
     if (!space.reserve(n)) throw noMemory(name);
     const { heap, at, out } = space;
     // The bytes are read once, into the module's memory, so that another
-    // thread writing a SharedArrayBuffer meanwhile changes nothing; the NUL
-    // after them ends the search for one inside.
+    // thread writing a SharedArrayBuffer meanwhile changes nothing.
     heap.set(value, at);
-    heap[at + n] = 0;
-    const nul = heap.indexOf(0, at) - at;
+    const nul = module.morvel_find_nul(at, n);
     if (nul < n) throw nulError(name, nul);
     module.morvel_convert(k, at, out, n);
     result.set(heap.subarray(out, out + n));

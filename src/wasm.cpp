@@ -21,7 +21,13 @@ struct simd {
     static vec bit_xor(vec a, vec b) { return wasm_v128_xor(a, b); }
     static vec eq(vec a, vec b) { return wasm_i8x16_eq(a, b); }
 
-    static vec in_range(vec v, byte first, byte count) { return wasm_u8x16_lt(wasm_i8x16_sub(v, splat(first)), splat(count)); }
+    // 0xFF in each lane whose byte lies in [first, first + count), count <=
+    // 128: the range moved to the top of the signed bytes and compared once
+    // with a signed compare, which x86-64 has and the unsigned one it lacks.
+    static vec in_range(vec v, byte first, byte count) {
+        const vec moved = wasm_i8x16_add(v, splat(static_cast<byte>(0x80 - first - count)));
+        return wasm_i8x16_gt(moved, splat(static_cast<byte>(0x7F - count)));
+    }
 
     // 0xFF in the lanes whose bit 7 is set.
     static vec negative(vec v) { return wasm_i8x16_shr(v, 7); }

@@ -11,6 +11,7 @@
 //                             converts the whole text in[0, n) into out[0, n)
 //                             in style s (0 lower ... 6 title, as core.h lists
 //                             them); in and out do not overlap
+//   morvel_find_nul(p, n)     the index of the first NUL in p[0, n), or n
 //   morvel_state_new()        a text's start state for morvel_convert_span,
 //                             released with morvel_release; 0 when memory is
 //                             exhausted
@@ -23,6 +24,8 @@
 
 #include <cstdlib>
 #include <new>
+
+#include <wasm_simd128.h>
 
 #include "core.h"
 #include "morvel.h"
@@ -44,6 +47,20 @@ int morvel_convert(unsigned s, const morvel::byte* in, morvel::byte* out, std::s
     if (s >= static_cast<unsigned>(morvel::style_count)) return -1;
     morvel::convert_text(static_cast<morvel::style>(s), in, out, n);
     return 0;
+}
+
+// 64 bytes at a time (the engines' own search of a typed array looks at one
+// byte at a time), then the block that holds the NUL byte by byte.
+MORVEL_WASM_EXPORT(morvel_find_nul) std::size_t morvel_find_nul(const morvel::byte* p, std::size_t n) {
+    std::size_t i = 0;
+    const v128_t zero = wasm_i8x16_splat(0);
+    for (; i + 64 <= n; i += 64) {
+        const v128_t a = wasm_u8x16_min(wasm_v128_load(p + i), wasm_v128_load(p + i + 16));
+        const v128_t b = wasm_u8x16_min(wasm_v128_load(p + i + 32), wasm_v128_load(p + i + 48));
+        if (wasm_v128_any_true(wasm_i8x16_eq(wasm_u8x16_min(a, b), zero))) break;
+    }
+    while (i < n && p[i] != 0) ++i;
+    return i;
 }
 
 MORVEL_WASM_EXPORT(morvel_state_new) morvel::carry* morvel_state_new() {
