@@ -17,12 +17,16 @@
 
 namespace morvel {
 
+// The most bytes a title span may hold back: the start of a word as long as
+// the longest minor word.
+constexpr size_t held_back_most = longest_minor_word;
+
 // Convert in[0, n) into out[0, n) from the state `state`, and leave in it the
 // state after the bytes converted. Returns how many bytes were converted:
 // always n, except that a title span that is not the text's last may hold
-// back the start of a last word of at most three bytes, whose end it cannot
-// see yet (it may be a minor word); the caller passes those bytes again at
-// the front of the next span. out[k, n) after a held-back start k is scratch.
+// back the start of a last word of at most held_back_most bytes, whose end it
+// cannot see yet (it may be a minor word); the caller passes those bytes again
+// at the front of the next span. out[k, n) after a held-back start k is scratch.
 // With mode::lines every newline starts a new text (see plain.h).
 size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, mode m, bool last) noexcept;
 
