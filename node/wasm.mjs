@@ -23,6 +23,7 @@ const getter = (name) => Function.prototype.call.bind(Object.getOwnPropertyDescr
 const tagOf = getter(Symbol.toStringTag);
 const lengthOf = getter('length');
 const bufferOf = getter('buffer');
+const subarrayOf = Function.prototype.call.bind(typedArray.subarray);
 
 function codedError(Type, code, message) {
   const error = new Type(message);
@@ -121,56 +122,68 @@ function strings(module) {
   };
 }
 
-// The seven styles and version() over the exports of an instance of
-// morvel.wasm; `output(n)` makes the array of n bytes that a Uint8Array's
-// result is written into.
-export function bind(module, output) {
+// The module in the shape of the addon, for index.js, which checks each
+// argument and allocates each result: a function for each style that
+// converts a string into a string, or a Uint8Array of n > 0 bytes into `into`
+// (n bytes, returned); `styles`, the list of styles; version().
+export function addonShape(module) {
   const texts = strings(module);
   const { space, decoder } = texts;
-
-  function text(k, name, value) {
-    return texts.style(k, texts.encode(name, value));
-  }
-
-  function bytes(k, name, value) {
-    const n = lengthOf(value);
-    if (n === 0 && detached(bufferOf(value))) throw typeError(name, 'a Uint8Array over a detached ArrayBuffer');
-    let result;
-    try {
-      result = output(n);
-    } catch {
-      throw noMemory(name);
-    }
-    if (!space.reserve(n)) throw noMemory(name);
-    const { heap, at, out } = space;
-    // The bytes are read once, into the module's memory, so that another
-    // thread writing a SharedArrayBuffer meanwhile changes nothing.
-    heap.set(value, at);
-    const nul = module.morvel_find_nul(at, n);
-    if (nul < n) throw nulError(name, nul);
-    module.morvel_convert(k, at, out, n);
-    result.set(heap.subarray(out, out + n));
-    return result;
-  }
-
-  const api = {};
+  const shape = { styles: STYLES };
   STYLES.forEach((name, k) => {
-    api[name] = {
-      [name](value) {
-        if (typeof value === 'string') return text(k, name, value);
-        if (tagOf(value) === 'Uint8Array') return bytes(k, name, value);
-        throw typeError(name, describe(value));
-      },
-    }[name];
+    shape[name] = function convert(value, into) {
+      if (typeof value === 'string') return texts.style(k, texts.encode(name, value));
+      // The text's length as the caller read it, which a growable
+      // SharedArrayBuffer may have left behind since.
+      const n = lengthOf(into);
+      if (!space.reserve(n)) throw noMemory(name);
+      const { heap, at, out } = space;
+      // The bytes are read once, into the module's memory, so that another
+      // thread writing a SharedArrayBuffer meanwhile changes nothing.
+      heap.set(subarrayOf(value, 0, n), at);
+      const nul = module.morvel_find_nul(at, n);
+      if (nul < n) throw nulError(name, nul);
+      module.morvel_convert(k, at, out, n);
+      into.set(heap.subarray(out, out + n));
+      return into;
+    };
   });
   const heap = new Uint8Array(module.memory.buffer);
   const at = module.morvel_version();
   const versionText = decoder.decode(heap.subarray(at, heap.indexOf(0, at)));
-  return Object.assign(api, {
-    version() {
-      return versionText;
-    },
-  });
+  shape.version = function version() {
+    return versionText;
+  };
+  return shape;
+}
+
+// The seven styles and version() over the exports of an instance of
+// morvel.wasm, where no index.js stands before them (browser.mjs, the page):
+// `output(n)` makes the array of n bytes that a Uint8Array's result is
+// written into.
+export function bind(module, output) {
+  const native = addonShape(module);
+  const api = {};
+  for (const name of STYLES) {
+    const convert = native[name];
+    api[name] = {
+      [name](value) {
+        if (typeof value === 'string') return convert(value);
+        if (tagOf(value) !== 'Uint8Array') throw typeError(name, describe(value));
+        const n = lengthOf(value);
+        if (n === 0 && detached(bufferOf(value))) throw typeError(name, 'a Uint8Array over a detached ArrayBuffer');
+        let result;
+        try {
+          result = output(n);
+        } catch {
+          throw noMemory(name);
+        }
+        return n === 0 ? result : convert(value, result);
+      },
+    }[name];
+  }
+  api.version = native.version;
+  return api;
 }
 
 // A string in all seven styles at once, in the order of STYLES, read into

@@ -12,6 +12,8 @@ namespace {
 struct simd {
     using vec = v128_t;
     static constexpr size_t width = 16;
+    static constexpr size_t from_per_byte = width;
+    static constexpr size_t from_by_words = width;
 
     static vec load(const byte* p) { return wasm_v128_load(p); }
     static void store(byte* p, vec v) { wasm_v128_store(p, v); }
@@ -67,7 +69,7 @@ struct simd {
 }  // namespace morvel::wasm
 
 #define MORVEL_TIER wasm
-#define MORVEL_TIER_SHUFFLE 1
+#define MORVEL_TIER_TABLE_LOOKUPS 1
 #include "kernels/all.h"
 
 #endif

@@ -94,19 +94,22 @@ test('memory grown by one side of the module leaves the other working', () => {
   text.release();
 });
 
-// The addon's side, loaded as index.js loads it without the switch.
-function addonSide() {
+// The package as index.js loads it, with the switch set or not.
+function side(wasm) {
   const saved = process.env.MORVEL_WASM;
-  delete process.env.MORVEL_WASM;
+  process.env.MORVEL_WASM = wasm ? '1' : '0';
+  delete require.cache[require.resolve('../index.js')];
   try {
-    const side = require('../index.js');
-    return side.libraryPath.endsWith('.node') ? side : null;
+    return require('../index.js');
   } finally {
-    if (saved !== undefined) process.env.MORVEL_WASM = saved;
+    if (saved === undefined) delete process.env.MORVEL_WASM;
+    else process.env.MORVEL_WASM = saved;
   }
 }
-const native = addonSide();
-const wasm = require('../wasm-node.js');
+const native = side(false);
+const wasm = side(true);
+// The side of browsers, with Buffers for the results as in Node.
+const bound = bind(simd, Buffer.allocUnsafe);
 
 function outcome(fn) {
   try {
@@ -117,7 +120,8 @@ function outcome(fn) {
   }
 }
 
-test('the addon and the WebAssembly side agree, results and errors', { skip: native === null && 'no addon' }, () => {
+test('the addon and the WebAssembly side agree, results and errors', { skip: !native.libraryPath.endsWith('.node') && 'no addon' }, () => {
+  assert.ok(wasm.libraryPath.endsWith('.wasm'));
   const rand = random(42);
   const strings = ['', 'a\0', '\u00e9\0x', 'a\ud800b', '\udc00', '\u{1f600}\0', 'tHE eNd. a WALK in th\u00e9 park! '.repeat(300)];
   for (let i = 0; i < 200; i++) {
@@ -125,13 +129,22 @@ test('the addon and the WebAssembly side agree, results and errors', { skip: nat
     if (i % 3 === 0) s += String.fromCharCode(rand(0x10000)).replace('\0', '');
     strings.push(s);
   }
-  const values = [...strings, ...strings.map((s) => Buffer.from(s)), new Uint8Array([0x61, 0, 0x62]), undefined, null,
-    7, {}, [], new Uint16Array(1), Object.create(Uint8Array.prototype), new Proxy({}, { get() { throw new Error(); } })];
+  const detached = new Uint8Array(new ArrayBuffer(8));
+  structuredClone(detached.buffer, { transfer: [detached.buffer] });
+  const values = [...strings, ...strings.map((s) => Buffer.from(s)), new Uint8Array([0x61, 0, 0x62]), new Uint8Array(0),
+    detached, undefined, null, 7, 1n, Symbol('s'), () => 1, {}, [], new Uint16Array(1), Object.create(Uint8Array.prototype),
+    { get constructor() { throw new Error(); } }];
+  const proxy = new Proxy({}, { get() { throw new Error(); } });
   for (const name of STYLES) {
     values.forEach((value, i) => {
-      assert.deepEqual(outcome(() => wasm[name](value)), outcome(() => native[name](value)), `${name} of value ${i}`);
+      const want = outcome(() => native[name](value));
+      assert.deepEqual(outcome(() => wasm[name](value)), want, `${name} of value ${i}`);
+      assert.deepEqual(outcome(() => bound[name](value)), want, `${name} of value ${i}, bound`);
     });
+    // Only Node can tell a Proxy (util.types.isProxy).
+    assert.deepEqual(outcome(() => wasm[name](proxy)), outcome(() => native[name](proxy)), `${name} of a Proxy`);
   }
   assert.equal(wasm.version(), native.version());
-  assert.deepEqual(Object.keys(wasm).sort(), Object.keys(native).sort());
+  assert.equal(bound.version(), native.version());
+  assert.deepEqual(Object.keys(wasm), Object.keys(native));
 });

@@ -39,7 +39,7 @@ constexpr minor_sets make_minor_sets() {
         held = c;
         return c & 15;
     };
-    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
         const char* w = *entry;
         const size_t length = word_length(w);
         for (size_t k = 0; k < length; ++k)
@@ -82,7 +82,7 @@ inline minor_lookup load_minor_lookup() {
 // One block: v the bytes, before the byte before each lane, x1 to x3 the
 // bytes 1 to 3 after it (a separator past the span); `first` the mask of the
 // lanes that start a first word, which is raised even when it is minor.
-inline vec title_block(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t, vec first_words) {
+inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t, vec first_words) {
     // Setting the case bit folds a letter of either case onto the small one,
     // and no other byte onto a letter; a look-up whose letter differs from
     // the folded byte finds nothing.
@@ -132,7 +132,7 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
             previous_first = all;
             done = at + block;
         }
-        store(out + at, title_block(v, before, x1, x2, x3, t, first));
+        store(out + at, title_v(v, before, x1, x2, x3, t, first));
     };
     // A block whose lanes look past the span: the last block takes the bytes
     // after it from its own lanes, with separators moved in past the end; any
@@ -177,7 +177,7 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
     state.after_title_separator = is_title_separator(in[n - 1]);
 }
 
-MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
     if (m == mode::lines)
         title_lanes<true>(in, out, n, state);
     else
