@@ -10,9 +10,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 
 const quick = process.argv.includes('--quick');
-const addon = require('./index.js');
-const wasm = require('./wasm-node.js');
-if (!addon.libraryPath.endsWith('.node')) throw new Error('bench-wasm: no addon (node build.js), or MORVEL_WASM=1 is set');
+const { addon, wasm } = require('./sides.js');
+if (!addon.libraryPath.endsWith('.node')) throw new Error('bench-wasm: no addon here (node build.js)');
 
 const SIZES = [[18, '18 B'], [4096, '4 KiB'], [1 << 20, '1 MiB']];
 const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];

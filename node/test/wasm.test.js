@@ -94,20 +94,7 @@ test('memory grown by one side of the module leaves the other working', () => {
   text.release();
 });
 
-// The package as index.js loads it, with the switch set or not.
-function side(wasm) {
-  const saved = process.env.MORVEL_WASM;
-  process.env.MORVEL_WASM = wasm ? '1' : '0';
-  delete require.cache[require.resolve('../index.js')];
-  try {
-    return require('../index.js');
-  } finally {
-    if (saved === undefined) delete process.env.MORVEL_WASM;
-    else process.env.MORVEL_WASM = saved;
-  }
-}
-const native = side(false);
-const wasm = side(true);
+const { addon: native, wasm } = require('../sides.js');
 // The side of browsers, with Buffers for the results as in Node.
 const bound = bind(simd, Buffer.allocUnsafe);
 
