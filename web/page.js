@@ -105,7 +105,6 @@ function fileConversion() {
       status.textContent = `${mib(data.done)} of ${mib(data.total)}`;
     } else if (data.type === 'done') {
       progress.value = 1;
-      if (save.href) URL.revokeObjectURL(save.href);
       save.href = URL.createObjectURL(data.blob);
       save.download = savedName(file.name, style);
       save.textContent = `Save ${save.download} (${mib(data.blob.size)})`;
@@ -120,7 +119,10 @@ function fileConversion() {
     if (!chosen) return;
     file = chosen;
     style = $('file-style').value;
+    // The last result is let go before the next is made.
     save.hidden = true;
+    if (save.href) URL.revokeObjectURL(save.href);
+    save.removeAttribute('href');
     progress.hidden = false;
     progress.value = 0;
     delete status.dataset.ms;

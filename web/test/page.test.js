@@ -49,6 +49,7 @@ function serve() {
 
 let server;
 let browser;
+let context;
 let page;
 const hosts = new Set();
 const errors = [];
@@ -59,13 +60,17 @@ before(async () => {
   // Chromium's sandbox will not start as root.
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 960, height: 1180 } });
+  context = await browser.newContext({ acceptDownloads: true, viewport: { width: 960, height: 1180 } });
+  await open();
+});
+
+async function open() {
   page = await context.newPage();
   page.on('request', (request) => hosts.add(new URL(request.url()).host));
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitForSelector('body[data-ready="true"]');
-});
+}
 
 after(async () => {
   if (browser) await browser.close();
@@ -161,7 +166,10 @@ async function dropFile(size, style) {
   await page.waitForSelector('#save:not([hidden])', { timeout: 50000 });
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
   assert.equal(download.suggestedFilename(), `dropped.${style}.txt`);
+  const failure = await download.failure();
+  assert.equal(failure, null, `the download of ${size} bytes in ${style} case failed`);
   const saved = fs.readFileSync(await download.path());
+  await download.delete();
   assert.equal(await page.$eval('#progress', (p) => p.value), 1);
   return { saved, ms: Number(await page.$eval('#file-status', (e) => e.dataset.ms)) };
 }
@@ -178,6 +186,10 @@ test('dropped files in every style, cut in pieces, come back converted', async (
 });
 
 test(`a dropped file of ${BIG >> 20} MiB`, async () => {
+  // In a tab of its own: Chromium lets a tab start only so many downloads
+  // before it asks whether it may start more, which headless never grants.
+  await page.close();
+  await open();
   const { saved, ms } = await dropFile(BIG, 'title');
   assert.ok(saved.equals(plain.title(fileBytes(BIG))), 'the saved file differs');
   console.log(`# page: ${BIG >> 20} MiB in title case, from the drop to the download offered: ${Math.round(ms)} ms`);
