@@ -11,6 +11,7 @@
 
 #include "choice.h"
 #include "core.h"
+#include "emulated.h"
 #include "texts.h"
 
 namespace {
@@ -45,20 +46,31 @@ struct tier_case {
 };
 
 // The vector tiers of the build that the library would take on this CPU, by
-// the library's own table and tests of the CPU. Run without glibc's tunables,
-// that is every tier the machine has, in one process, on any system.
+// the library's own table and tests of the CPU, and every tier built against
+// SIMD Everywhere (emulated.h), which runs on any CPU. Run without glibc's
+// tunables, that is every tier the machine has, in one process, on any
+// system. A tier the CPU lacks is left out here without a SKIP when its
+// emulated build stands in for it.
 std::vector<tier_case> present_tiers() {
     std::vector<tier_case> present;
+    const std::vector<morvel::emulated::emulated_tier> emulated = morvel::emulated::tiers();
     for (const morvel::tier& t : morvel::tiers) {
         if (t.forms->width == 0) continue;  // the plain forms, the reference here
         if (t.active == nullptr || t.active()) {
             present.push_back({t.name, t.forms});
-        } else if (static bool told = false; !told) {
+            continue;
+        }
+        const std::string emulated_name = std::string(t.name) + " (emulated)";
+        bool stands_in = false;
+        for (const auto& e : emulated) stands_in = stands_in || emulated_name == e.name;
+        static bool told = false;
+        if (!stands_in && !told) {
             told = true;
-            std::printf("SKIP: no %s on this CPU (%s), or glibc masks it: that tier's forms were not run\n",
-                        t.name, cpu_name().c_str());
+            std::printf("SKIP: no %s on this CPU (%s), or glibc masks it: that tier's forms were not run\n", t.name,
+                        cpu_name().c_str());
         }
     }
+    for (const auto& e : emulated) present.push_back({e.name, e.forms});
     return present;
 }
 
