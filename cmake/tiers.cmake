@@ -189,9 +189,9 @@ function(morvel_add_emulated_tiers)
   set_target_properties(morvel_emulated PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
                         POSITION_INDEPENDENT_CODE ON)
   target_compile_definitions(morvel_emulated PRIVATE MORVEL_EMULATED)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # Its wide vectors pass between the functions of one unit, never across
-    # a boundary that another compiler built: GCC's note on their ABI says nothing.
+    # a boundary that another compiler built: the note on their ABI says nothing.
     target_compile_options(morvel_emulated PRIVATE -Wno-psabi)
   endif()
   target_include_directories(morvel_emulated SYSTEM PRIVATE ${morvel_simde_include})

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core.h"
+#include "emulated.h"
 #include "reference.h"
 
 namespace {
@@ -101,11 +102,21 @@ void check(const style& s, const bytes& text, const char* input, const unsigned 
     morvel_free(result);
 }
 
-// The text in spans through the conversion core, cut where the input's
-// bytes say, each span in a heap block of its own size; whole mode must give
-// what the export gives, and by lines each line what the export gives it.
+// The library's plain forms, which a tier leaves spans shorter than its width to.
+constexpr morvel::span_fn plain_forms[] = {
+#define MORVEL_FUZZ_PLAIN(name, kind) morvel::name##_plain,
+    MORVEL_STYLES(MORVEL_FUZZ_PLAIN)
+#undef MORVEL_FUZZ_PLAIN
+};
+
+// The text in spans through the conversion core (or, given a tier, through
+// that tier's forms where a span is as long as its width and the plain forms
+// elsewhere, as the core takes them), cut where the input's bytes say, each
+// span in a heap block of its own size; whole mode must give what the export
+// gives, and by lines each line what the export gives it.
 void check_spans(const style& s, morvel::style core_style, const bytes& text, const std::uint8_t* data,
-                 std::size_t size) {
+                 std::size_t size, const morvel::emulated::emulated_tier* tier = nullptr) {
+    const auto style_index = static_cast<int>(core_style);
     std::vector<std::size_t> cuts;
     for (std::size_t k = 0; k < 4 && k < size; ++k) cuts.push_back(text.empty() ? 0 : data[k] * 7919u % (text.size() + 1));
     std::sort(cuts.begin(), cuts.end());
@@ -134,17 +145,45 @@ void check_spans(const style& s, morvel::style core_style, const bytes& text, co
             auto* out = static_cast<unsigned char*>(std::malloc(n + 1));
             if (in == nullptr || out == nullptr) std::abort();
             if (n != 0) std::memcpy(in, text.data() + from, n);
-            const std::size_t done = morvel::convert_span(core_style, in, out, n, state, m, last);
+            const std::size_t done =
+                tier == nullptr ? morvel::convert_span(core_style, in, out, n, state, m, last)
+                : n >= tier->forms->width ? tier->forms->form[style_index](in, out, n, state, m, last)
+                                          : plain_forms[style_index](in, out, n, state, m, last);
             if (done > n || (last && done != n) || n - done > morvel::longest_minor_word)
-                fail(s, "a span held back more than it may", text, nullptr, 0, want);
+                fail(s, tier == nullptr ? "a span held back more than it may" : tier->name, text, nullptr, 0, want);
             got.insert(got.end(), out, out + done);
             std::free(in);
             std::free(out);
             from += done;
         }
         if (got != want)
-            fail(s, m == morvel::mode::whole ? "differs in spans" : "differs in spans by lines", text, got.data(),
-                 got.size(), want);
+            fail(s,
+                 tier != nullptr ? tier->name
+                 : m == morvel::mode::whole ? "differs in spans"
+                                            : "differs in spans by lines",
+                 text, got.data(), got.size(), want);
+    }
+}
+
+// Each tier built against SIMD Everywhere (emulated.h), on any CPU: its form
+// of a whole text, from a heap block of the text's own size, and its spans.
+void check_emulated(const bytes& text, const std::uint8_t* data, std::size_t size) {
+    const std::size_t n = text.size();
+    for (const morvel::emulated::emulated_tier& tier : morvel::emulated::tiers()) {
+        for (std::size_t k = 0; k < sizeof styles / sizeof styles[0]; ++k) {
+            if (n >= tier.forms->width) {
+                auto* in = static_cast<unsigned char*>(std::malloc(n));
+                auto* out = static_cast<unsigned char*>(std::malloc(n));
+                if (in == nullptr || out == nullptr) std::abort();
+                std::memcpy(in, text.data(), n);
+                tier.forms->text[k](in, out, n);
+                const bytes want = styles[k].reference(text);
+                if (!same(out, want.data(), n)) fail(styles[k], tier.name, text, out, n, want);
+                std::free(in);
+                std::free(out);
+            }
+            check_spans(styles[k], static_cast<morvel::style>(k), text, data, size, &tier);
+        }
     }
 }
 
@@ -170,6 +209,7 @@ void run_one(const std::uint8_t* data, std::size_t size) {
     std::free(block);
     for (std::size_t k = 0; k < sizeof styles / sizeof styles[0]; ++k)
         check_spans(styles[k], static_cast<morvel::style>(k), text, data, size);
+    check_emulated(text, data, size);
 
     // Bytes after the first NUL must not change any result.
     if (nul != nullptr && n + 1 < size) {
