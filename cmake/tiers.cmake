@@ -13,14 +13,16 @@
 #             take ("" for none)
 #   features  the CPU features that the system reports, every one of which
 #             the tier needs before the core takes it, checked on every call
-#             (glibc's CPU_FEATURE_ACTIVE names; on Windows,
+#             in this order (glibc's CPU_FEATURE_ACTIVE names; on Windows,
 #             IsProcessorFeaturePresent's); "" for a tier that every CPU of
 #             its target has. A tier lists the features of the tiers below it
-#             too, so that masking one of those masks it as well
+#             too, so that masking one of those masks it as well, and its own
+#             first, so that a CPU without them fails the test early
 #   mask      the feature that glibc.cpu.hwcaps=-MASK (GLIBC_TUNABLES) masks to
 #             switch the tier off, and with it every tier above; "" for none
-#   emulated  yes when the unit also builds against SIMD Everywhere (x86
-#             intrinsics on any CPU) for the tests, as morvel::emulated::<name>
+#   emulated  yes when the unit also builds against SIMD Everywhere (the x86
+#             and Arm intrinsics on any CPU; x86.h, arm.h) for the tests, as
+#             morvel::emulated::<name>
 #
 # A new tier needs: its row here, at its place in speed; its unit
 # src/<name>.cpp (a trait `simd`, kernels/all.h describes it, with
@@ -30,7 +32,7 @@
 #
 #     name   target        heading  flags                                  features                                               mask     emulated
 set(morvel_tier_rows
-  "avx512 | x86-64-glibc | AVX-512 | -mavx512f -mavx512bw -mavx512vl -mavx512vbmi -mavx2 -mbmi -mbmi2 | AVX2 BMI1 BMI2 AVX512F AVX512BW AVX512VL AVX512_VBMI | AVX512F | yes"
+  "avx512 | x86-64-glibc | AVX-512 | -mavx512f -mavx512bw -mavx512vl -mavx512vbmi -mavx2 -mbmi -mbmi2 | AVX512F AVX512BW AVX512VL AVX512_VBMI AVX2 BMI1 BMI2 | AVX512F | yes"
   "avx2   | x86-64-glibc | AVX2    | -mavx2 -mbmi -mbmi2                    | AVX2 BMI1 BMI2                                         | AVX2     | yes"
   # Windows names AVX2 among its processor features, but not BMI nor the
   # AVX-512 subsets beyond F. Win64 keeps the stack 16-byte aligned and GCC
@@ -38,7 +40,7 @@ set(morvel_tier_rows
   # the assembler turns every aligned vector move into an unaligned one.
   "avx2   | x86-64-mingw | AVX2    | -mavx2 -Wa,-muse-unaligned-vector-move | PF_AVX2_INSTRUCTIONS_AVAILABLE                         |          | yes"
   "sse2   | x86-64       | SSE2    |                                        |                                                        |          | yes"
-  "neon   | aarch64      | NEON    |                                        |                                                        |          | no"
+  "neon   | aarch64      | NEON    |                                        |                                                        |          | yes"
 )
 
 # The targets, each a list of preprocessor conditions that must all hold

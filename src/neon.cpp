@@ -3,7 +3,7 @@
 
 #define MORVEL_TIER MORVEL_TIER_NAMESPACE(neon)
 
-#include <arm_neon.h>
+#include "arm.h"
 
 namespace morvel::MORVEL_TIER {
 namespace {
