@@ -46,11 +46,10 @@ struct tier_case {
 };
 
 // The vector tiers of the build that the library would take on this CPU, by
-// the library's own table and tests of the CPU, and every tier built against
-// SIMD Everywhere (emulated.h), which runs on any CPU. Run without glibc's
-// tunables, that is every tier the machine has, in one process, on any
-// system. A tier the CPU lacks is left out here without a SKIP when its
-// emulated build stands in for it.
+// the library's own table and tests of the CPU, and the tiers built against
+// SIMD Everywhere (emulated.h) that stand in for the others, which run on
+// any CPU. Run without glibc's tunables, that is every tier the machine has,
+// in one process, on any system. A tier that neither runs is named once.
 std::vector<tier_case> present_tiers() {
     std::vector<tier_case> present;
     const std::vector<morvel::emulated::emulated_tier> emulated = morvel::emulated::tiers();
@@ -60,9 +59,8 @@ std::vector<tier_case> present_tiers() {
             present.push_back({t.name, t.forms});
             continue;
         }
-        const std::string emulated_name = std::string(t.name) + " (emulated)";
         bool stands_in = false;
-        for (const auto& e : emulated) stands_in = stands_in || emulated_name == e.name;
+        for (const auto& e : emulated) stands_in = stands_in || std::string(t.name) + " (emulated)" == e.name;
         static bool told = false;
         if (!stands_in && !told) {
             told = true;

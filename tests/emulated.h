@@ -5,10 +5,10 @@
 #ifndef MORVEL_TESTS_EMULATED_H
 #define MORVEL_TESTS_EMULATED_H
 
+#include <string>
 #include <vector>
 
-#include "tier_list.h"
-#include "tiers.h"
+#include "choice.h"
 
 namespace morvel::emulated {
 
@@ -26,12 +26,26 @@ struct emulated_tier {
 
 // Every emulated tier of the build, the fastest first; none where the build
 // found no SIMD Everywhere.
-inline std::vector<emulated_tier> tiers() {
+inline std::vector<emulated_tier> all_tiers() {
     return {
 #define MORVEL_EMULATED_ROW(name) {#name " (emulated)", &name::forms},
         MORVEL_EMULATED_TIER_LIST(MORVEL_EMULATED_ROW)
 #undef MORVEL_EMULATED_ROW
     };
+}
+
+// The emulated tiers that stand in for a tier this process does not take:
+// one the build lacks, the CPU lacks or glibc masks. Where the real tier
+// runs, it is tested itself.
+inline std::vector<emulated_tier> tiers() {
+    std::vector<emulated_tier> standing_in;
+    for (const emulated_tier& e : all_tiers()) {
+        bool taken = false;
+        for (const morvel::tier& t : morvel::tiers)
+            if (std::string(t.name) + " (emulated)" == e.name) taken = t.active == nullptr || t.active();
+        if (!taken) standing_in.push_back(e);
+    }
+    return standing_in;
 }
 
 }  // namespace morvel::emulated
