@@ -127,3 +127,37 @@ inline vec in_set(vec v, const byte_runs& r) {
 inline vec word_separator_lanes(vec v) { return in_set(v, word_separator_table); }
 inline vec title_separator_lanes(vec v) { return in_set(v, title_separator_table); }
 inline vec terminator_lanes(vec v) { return in_set(v, terminator_table); }
+
+// The lanes whose byte ends a text in mode m (plain.h's ends_text).
+template <mode m>
+inline vec text_end_lanes(vec v) {
+    if constexpr (m == mode::lines) return v_or(eq(v, 0), eq(v, '\n'));
+    else if constexpr (m == mode::whole) return eq(v, 0);
+    else return splat(0);
+}
+
+// The lanes whose byte ends a word in mode m: a separator, or the end of a
+// text. Both sets of separators hold the newline, so beyond them a text ends
+// only at a NUL.
+static_assert(word_separators.has('\n') && title_separators.has('\n'), "a newline separates words");
+template <mode m>
+inline vec with_nul_lanes(vec separators, vec v) {
+    if constexpr (m == mode::nul_free) return separators;
+    else return v_or(separators, eq(v, 0));
+}
+template <mode m>
+inline vec word_end_lanes(vec v) { return with_nul_lanes<m>(word_separator_lanes(v), v); }
+template <mode m>
+inline vec title_end_lanes(vec v) { return with_nul_lanes<m>(title_separator_lanes(v), v); }
+
+// Runs form(std::integral_constant<mode, m>{}) for the mode m of a span, so
+// that each mode has code of its own; the whole-text forms pass a constant,
+// which leaves only theirs.
+template <class Form>
+MORVEL_INLINE size_t by_mode(mode m, Form form) {
+    switch (m) {
+        case mode::lines: return form(std::integral_constant<mode, mode::lines>{});
+        case mode::nul_free: return form(std::integral_constant<mode, mode::nul_free>{});
+        default: return form(std::integral_constant<mode, mode::whole>{});
+    }
+}

@@ -7,7 +7,7 @@ MORVEL_WHOLE_TEXT_FORM
 // A title span stops before a last word that may still be a minor word; what
 // is left of it may be shorter than a block.
 MORVEL_INLINE size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
-    const size_t k = title_cut(in, n, state, last);
+    const size_t k = title_cut(in, n, state, m, last);
     if (k < block) return title_plain(in, out, k, state, m, true);
     title_v(in, out, k, state, m);
     return k;

@@ -25,20 +25,21 @@ constexpr span_fn lower_span = stateless_span<lower_op>;
 constexpr span_fn upper_span = stateless_span<upper_op>;
 constexpr span_fn inverse_span = stateless_span<inverse_op>;
 
-// Alternating by lines: a newline at p makes p + 1 an even position. Per
-// chunk, with i the place in it, a byte's position is odd when
-// (i + r) is odd, where r is the place of its line's start (mod 2): the
-// chunk's own parity for the bytes up to its first newline, and past a
-// newline at p the parity of p + 1 up to the next newline. Adding the newlines
-// at even (or odd) places, moved up by one, to the bytes that are no newline
-// fills each such run with a carry.
-inline size_t alternating_lines(const byte* in, byte* out, size_t n, carry& state) {
+// Alternating where texts end inside the span (a NUL, and by lines a
+// newline): a text's end at p makes p + 1 an even position. Per chunk, with i
+// the place in it, a byte's position is odd when (i + r) is odd, where r is
+// the place of its text's start (mod 2): the chunk's own parity for the bytes
+// up to its first end, and past an end at p the parity of p + 1 up to the
+// next end. Adding the ends at even (or odd) places, moved up by one, to the
+// bytes that are no end fills each such run with a carry.
+template <mode m>
+inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state) {
     bool odd = state.odd;  // the position of the chunk's first new byte
     uint64_t previous = 0;
     for_each_chunk(n, [&](const chunk_span& span, size_t) {
         vec v[4];
         for (int k = 0; k < span.blocks; ++k) v[k] = load(in + span.base + span.offset[k]);
-        const uint64_t newlines = chunk_bits(v, span, [](vec x) { return eq(x, '\n'); });
+        const uint64_t newlines = chunk_bits(v, span, [](vec x) { return text_end_lanes<m>(x); });
         const uint64_t others = ~newlines;
         const uint64_t after_even = others ^ (others + ((newlines & even_bits) << 1));
         const uint64_t after_odd = others ^ (others + ((newlines & odd_bits) << 1));
@@ -55,7 +56,8 @@ inline size_t alternating_lines(const byte* in, byte* out, size_t n, carry& stat
 }
 
 MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
-    if (m == mode::lines) return alternating_lines(in, out, n, state);
+    if (m == mode::lines) return alternating_ends<mode::lines>(in, out, n, state);
+    if (m == mode::whole) return alternating_ends<mode::whole>(in, out, n, state);
     per_byte<alternating_v>(in, out, n, state.odd);
     state.odd = state.odd != (n % 2 == 1);
     return n;

@@ -7,10 +7,10 @@
 // seen, may still be a minor word. A span that stops there ends at a
 // separator, as a text's last span ends at its end, so the forms treat both
 // alike: what lies past them is a separator.
-inline size_t title_cut(const byte* in, size_t n, const carry& state, bool last) {
-    if (last || is_title_separator(in[n - 1])) return n;
+inline size_t title_cut(const byte* in, size_t n, const carry& state, mode m, bool last) {
+    if (last || ends_title_word(in[n - 1], m)) return n;
     size_t start = n - 1, length = 1;
-    while (length <= longest_small_word && start > 0 && !is_title_separator(in[start - 1])) {
+    while (length <= longest_small_word && start > 0 && !ends_title_word(in[start - 1], m)) {
         --start;
         ++length;
     }
