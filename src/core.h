@@ -37,11 +37,13 @@ constexpr const char* style_names[style_count] = {MORVEL_STYLES(MORVEL_STYLE_NAM
 // Convert in[0, n) into out[0, n) from the state `state`, and leave in it the
 // state after the bytes converted. Returns how many bytes were converted:
 // always n, except that a title span that is not the text's last may hold
-// back the start of a last word of at most three bytes, whose end it cannot
-// see yet (it may be a minor word); the caller passes those bytes again at
-// the front of the next span. out[k, n) after a held-back start k is scratch.
+// back the start of a last word of at most most_held_back bytes, whose end it
+// cannot see yet (it may be a minor word); the caller passes those bytes again
+// at the front of the next span. out[k, n) after a held-back start k is
+// scratch.
 // A NUL starts a new text, and with mode::lines so does every newline (see
 // plain.h); m is mode::whole or mode::lines.
+constexpr size_t most_held_back = longest_small_word;
 size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, mode m, bool last) noexcept;
 
 // One whole text from its start that holds no NUL, by the same forms as the
