@@ -167,9 +167,9 @@ void run_one(const std::uint8_t* data, std::size_t size) {
 
     for (const style& s : styles) check(s, text, input, block, before, block_size);
     std::free(block);
-    const bytes input(data, data + size);
+    const bytes all(data, data + size);
     for (std::size_t k = 0; k < sizeof styles / sizeof styles[0]; ++k)
-        check_spans(styles[k], static_cast<morvel::style>(k), input, data, size);
+        check_spans(styles[k], static_cast<morvel::style>(k), all, data, size);
 
     // Bytes after the first NUL must not change any result.
     if (nul != nullptr && n + 1 < size) {
