@@ -30,6 +30,17 @@ inline unsigned ctz64(uint64_t x) {
 #endif
 }
 
+// The zero bits above the highest set bit of x, x != 0.
+inline unsigned clz64(uint64_t x) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanReverse64(&index, x);
+    return 63 - static_cast<unsigned>(index);
+#else
+    return static_cast<unsigned>(__builtin_clzll(x));
+#endif
+}
+
 inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
 
 // Bits at the even and the odd places of a mask.

@@ -44,10 +44,17 @@ inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state
         const uint64_t after_even = others ^ (others + ((newlines & even_bits) << 1));
         const uint64_t after_odd = others ^ (others + ((newlines & odd_bits) << 1));
         const uint64_t first_line = ~(after_even | after_odd);
-        const uint64_t r = after_even | (odd ? first_line : 0);
+        const uint64_t r = after_even | (first_line & (uint64_t{0} - odd));
         const uint64_t odd_places = r ^ odd_bits;
+        // A whole chunk's last text starts after its last end, at an odd
+        // place from the chunk's end when that end is at an even place; so
+        // the position that the next chunk starts at waits on this chunk's
+        // start only when it has no end.
         const unsigned last = span.valid - span.skip - 1;
-        odd = ((newlines >> last) & 1) == 0 && ((odd_places >> last) & 1) == 0;
+        if (last == 63)
+            odd = newlines == 0 ? odd : (clz64(newlines) & 1) != 0;
+        else
+            odd = ((newlines >> last) & 1) == 0 && ((odd_places >> last) & 1) == 0;
         store_chunk(out, v, span, odd_places, previous, alternating_v);
         previous = odd_places;
     });
