@@ -225,7 +225,7 @@ int replay_file(const std::filesystem::path& path) {
 }
 
 // Texts built from the pieces the styles care about (letters of both cases,
-// separators, terminators, minor words, bytes from 0x80 up) at lengths around
+// separators, terminators, minor words, bytes from 0x80 up, NULs) at lengths around
 // the vector block sizes, for platforms where libFuzzer is not at hand.
 int random_run(unsigned long count, unsigned long long state) {
     auto next = [&state]() {  // xorshift64*
@@ -245,13 +245,15 @@ int random_run(unsigned long count, unsigned long long state) {
         text.clear();
         while (text.size() < length) {
             if (next() % 4 == 0) {
-                text.push_back(static_cast<std::uint8_t>(1 + next() % 255));
+                text.push_back(static_cast<std::uint8_t>(next() % 16 == 0 ? 0 : 1 + next() % 255));
             } else {
                 const char* p = pieces[next() % piece_count];
                 text.insert(text.end(), p, p + std::strlen(p));
             }
         }
         text.resize(length);
+        if (k % 5 == 4)  // NUL-dense, as UTF-16 is: a NUL ends a text in the core
+            for (std::size_t i = 1; i < length; i += 2) text[i] = 0;
         text.push_back(static_cast<std::uint8_t>(next()));  // the alignment slack
         LLVMFuzzerTestOneInput(text.data(), text.size());
     }
