@@ -134,7 +134,7 @@ void check_spans(const style& s, morvel::style core_style, const bytes& text, co
             if (in == nullptr || out == nullptr) std::abort();
             if (n != 0) std::memcpy(in, text.data() + from, n);
             const std::size_t done = morvel::convert_span(core_style, in, out, n, state, m, last);
-            if (done > n || (last && done != n) || n - done > morvel::longest_small_word)
+            if (done > n || (last && done != n) || n - done > morvel::longest_minor_word)
                 fail(s, "a span held back more than it may", text, nullptr, 0, want);
             got.insert(got.end(), out, out + done);
             std::free(in);

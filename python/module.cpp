@@ -145,7 +145,7 @@ PyObject* convert_object(style s, PyObject* text) {
     return result;
 }
 
-#define MORVEL_PY_FUNCTION(name) \
+#define MORVEL_PY_FUNCTION(name, kind) \
     PyObject* py_##name(PyObject*, PyObject* text) { return convert_object(style::name, text); }
 MORVEL_STYLES(MORVEL_PY_FUNCTION)
 #undef MORVEL_PY_FUNCTION
@@ -175,7 +175,7 @@ const char* const docs[morvel::style_count] = {
 #undef MORVEL_PY_SIGNATURE
 
 PyMethodDef methods[] = {
-#define MORVEL_PY_METHOD(name) {#name, py_##name, METH_O, docs[static_cast<int>(style::name)]},
+#define MORVEL_PY_METHOD(name, kind) {#name, py_##name, METH_O, docs[static_cast<int>(style::name)]},
     MORVEL_STYLES(MORVEL_PY_METHOD)
 #undef MORVEL_PY_METHOD
     {"version", py_version, METH_NOARGS, "version()\n--\n\nThe library's version text, '" MORVEL_VERSION "'."},

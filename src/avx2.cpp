@@ -13,6 +13,10 @@ namespace {
 struct simd {
     using vec = __m256i;
     static constexpr size_t width = 32;
+    // The per-byte styles, whose SSE2 forms are nearly as fast, repay the
+    // tier from 256 bytes; the others from 64.
+    static constexpr size_t from_per_byte = 256;
+    static constexpr size_t from_by_words = 64;
 
     static vec load(const byte* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(byte* p, vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -70,11 +74,7 @@ struct simd {
 }  // namespace morvel::avx2
 
 #define MORVEL_TIER avx2
-#define MORVEL_TIER_SHUFFLE 1
-// The per-byte styles, whose SSE2 forms are nearly as fast, repay the tier
-// from 256 bytes; the others from 64.
-#define MORVEL_TIER_FROM_PER_BYTE 256
-#define MORVEL_TIER_FROM_WORDS 64
+#define MORVEL_TIER_TABLE_LOOKUPS 1
 #include "kernels/all.h"
 
 #endif

@@ -38,6 +38,10 @@ constexpr permutes lane_moves = make_permutes();
 struct simd {
     using vec = __m512i;
     static constexpr size_t width = 64;
+    // As the AVX2 tier's lengths, for want of a measurement on a CPU that
+    // has the tier.
+    static constexpr size_t from_per_byte = 256;
+    static constexpr size_t from_by_words = 64;
 
     static vec load(const byte* p) { return _mm512_loadu_si512(p); }
     static void store(byte* p, vec v) { _mm512_storeu_si512(p, v); }
@@ -81,11 +85,7 @@ struct simd {
 }  // namespace morvel::avx512
 
 #define MORVEL_TIER avx512
-#define MORVEL_TIER_SHUFFLE 1
-// As the AVX2 tier's lengths, for want of a measurement on a CPU that has
-// the tier.
-#define MORVEL_TIER_FROM_PER_BYTE 256
-#define MORVEL_TIER_FROM_WORDS 64
+#define MORVEL_TIER_TABLE_LOOKUPS 1
 #include "kernels/all.h"
 
 #endif

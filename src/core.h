@@ -13,37 +13,22 @@
 #include <cstddef>
 
 #include "plain.h"
+#include "styles.h"
 
 namespace morvel {
 
-// The seven styles, listed once: X(name) for each, in the order of the enum.
-#define MORVEL_STYLES(X) X(lower) X(upper) X(inverse) X(alternating) X(sentence) X(capitalized) X(title)
-
-enum class style : unsigned char {
-#define MORVEL_STYLE_ENUM(name) name,
-    MORVEL_STYLES(MORVEL_STYLE_ENUM)
-#undef MORVEL_STYLE_ENUM
-};
-
-#define MORVEL_STYLE_COUNT(name) +1
-constexpr int style_count = 0 MORVEL_STYLES(MORVEL_STYLE_COUNT);
-#undef MORVEL_STYLE_COUNT
-
-// Each style's name as the tool and the bindings spell it.
-#define MORVEL_STYLE_NAME(name) #name,
-constexpr const char* style_names[style_count] = {MORVEL_STYLES(MORVEL_STYLE_NAME)};
-#undef MORVEL_STYLE_NAME
+// The most bytes a title span may hold back: the start of a word as long as
+// the longest minor word.
+constexpr size_t held_back_most = longest_minor_word;
 
 // Convert in[0, n) into out[0, n) from the state `state`, and leave in it the
 // state after the bytes converted. Returns how many bytes were converted:
 // always n, except that a title span that is not the text's last may hold
-// back the start of a last word of at most most_held_back bytes, whose end it
+// back the start of a last word of at most held_back_most bytes, whose end it
 // cannot see yet (it may be a minor word); the caller passes those bytes again
-// at the front of the next span. out[k, n) after a held-back start k is
-// scratch.
+// at the front of the next span. out[k, n) after a held-back start k is scratch.
 // A NUL starts a new text, and with mode::lines so does every newline (see
 // plain.h); m is mode::whole or mode::lines.
-constexpr size_t most_held_back = longest_small_word;
 size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, mode m, bool last) noexcept;
 
 // One whole text from its start that holds no NUL, by the same forms as the

@@ -39,7 +39,7 @@ constexpr char version_text[] = MORVEL_VERSION;
 extern "C" {
 
 MORVEL_API const char* morvel_version(void) { return morvel::version_text; }
-#define MORVEL_EXPORT(name) \
+#define MORVEL_EXPORT(name, kind) \
     MORVEL_API char* morvel_##name(const char* text) { return morvel::convert<morvel::style::name>(text); }
 MORVEL_STYLES(MORVEL_EXPORT)
 #undef MORVEL_EXPORT

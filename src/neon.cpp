@@ -11,6 +11,8 @@ namespace {
 struct simd {
     using vec = uint8x16_t;
     static constexpr size_t width = 16;
+    static constexpr size_t from_per_byte = width;
+    static constexpr size_t from_by_words = width;
 
     static vec load(const byte* p) { return vld1q_u8(p); }
     static void store(byte* p, vec v) { vst1q_u8(p, v); }
@@ -55,7 +57,7 @@ struct simd {
 }  // namespace morvel::neon
 
 #define MORVEL_TIER neon
-#define MORVEL_TIER_SHUFFLE 1
+#define MORVEL_TIER_TABLE_LOOKUPS 1
 #include "kernels/all.h"
 
 #endif

@@ -98,24 +98,24 @@ constexpr bool ends_text(byte c, mode m) { return m != mode::nul_free && (c == 0
 constexpr bool ends_title_word(byte c, mode m) { return is_title_separator(c) || ends_text(c, m); }
 
 // The minor words that title case keeps in lower case after the first word.
-constexpr const char* small_words[] = {
+constexpr const char* minor_words[] = {
     "a",  "an", "the", "and", "but", "or", "nor", "for", "yet", "so", "in",
     "on", "at", "to",  "by",  "of",  "up", "as",  "is",  "if",  "it", nullptr,
 };
 
 // The longest minor word: a title span cannot tell a word start this close
 // to its end from a minor word's until it sees what follows.
-constexpr size_t longest_small_word = 3;
+constexpr size_t longest_minor_word = 3;
 
-constexpr bool small_words_are_short() {
-    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+constexpr bool minor_words_are_short() {
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
         size_t length = 0;
         while ((*entry)[length] != '\0') ++length;
-        if (length == 0 || length > longest_small_word) return false;
+        if (length == 0 || length > longest_minor_word) return false;
     }
     return true;
 }
-static_assert(small_words_are_short(), "every minor word has one to longest_small_word bytes");
+static_assert(minor_words_are_short(), "every minor word has one to longest_minor_word bytes");
 
 inline size_t lower_plain(const byte* in, byte* out, size_t n, carry&, mode, bool) {
     for (size_t i = 0; i < n; ++i) out[i] = lowered(in[i]);
@@ -190,8 +190,8 @@ inline size_t capitalized_plain(const byte* in, byte* out, size_t n, carry& stat
     return n;
 }
 
-inline bool is_small_word(const byte* word, size_t length) {
-    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+inline bool is_minor_word(const byte* word, size_t length) {
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
         if (std::strlen(*entry) == length &&
             std::strncmp(*entry, reinterpret_cast<const char*>(word), length) == 0)
             return true;
@@ -222,12 +222,12 @@ inline size_t title_plain(const byte* in, byte* out, size_t n, carry& state, mod
         }
         size_t j = i + 1;
         while (j < n && !ends_title_word(out[j], m)) ++j;
-        if (j == n && !last && j - i <= longest_small_word) {
+        if (j == n && !last && j - i <= longest_minor_word) {
             state.after_title_separator = true;
             state.first_word = first_word;
             return i;
         }
-        if (first_word || !is_small_word(out + i, j - i)) out[i] = raised(out[i]);
+        if (first_word || !is_minor_word(out + i, j - i)) out[i] = raised(out[i]);
         first_word = false;
         i = j;
     }

@@ -14,6 +14,8 @@ namespace {
 struct simd {
     using vec = __m128i;
     static constexpr size_t width = 16;
+    static constexpr size_t from_per_byte = width;
+    static constexpr size_t from_by_words = width;
 
     static vec load(const byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(byte* p, vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -56,7 +58,7 @@ struct simd {
 }  // namespace morvel::sse2
 
 #define MORVEL_TIER sse2
-#define MORVEL_TIER_SHUFFLE 0
+#define MORVEL_TIER_TABLE_LOOKUPS 0
 #include "kernels/all.h"
 
 #endif

@@ -18,7 +18,8 @@
 
 #include <cstdlib>  // the C library's version macros
 
-#include "core.h"
+#include "plain.h"
+#include "styles.h"
 
 #if !defined(MORVEL_NO_SIMD) && (defined(__x86_64__) || defined(_M_X64))
 #define MORVEL_TIER_SSE2 1

@@ -64,7 +64,7 @@ std::vector<tier_case> present_tiers() {
 }
 
 constexpr morvel::span_fn plain_forms[] = {
-#define PLAIN_FORM(name) morvel::name##_plain,
+#define PLAIN_FORM(name, kind) morvel::name##_plain,
     MORVEL_STYLES(PLAIN_FORM)
 #undef PLAIN_FORM
 };
@@ -111,7 +111,7 @@ std::string by_spans(const tier_forms& tier, style s, const std::string& text, c
         const std::size_t n = in.size();
         const morvel::span_fn form = n >= tier.width ? tier.form[static_cast<int>(s)] : plain_forms[static_cast<int>(s)];
         const std::size_t done = form(in.data(), piece.data(), n, state, m, last);
-        EXPECT_LE(n - done, last ? 0u : morvel::longest_small_word);
+        EXPECT_LE(n - done, last ? 0u : morvel::longest_minor_word);
         out.append(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done));
         from += done;
     }

@@ -1,24 +1,32 @@
 // The vector form of each style, written once over the vector trait `simd`
-// of the tier that includes this file, a file per concern:
+// of the tier that includes this file, a file per style after the two that
+// they all use:
 //
 //   common.h       the lanes' letter tests and the byte sets as compares
 //   blocks.h       the block driver: blocks of a span, chunks of 64 bytes
-//   per_byte.h     lower, upper, inverse and alternating
+//   per_byte.h     lower, upper and inverse
+//   alternating.h  alternating
 //   sentence.h     sentence
 //   capitalized.h  capitalized
-//   title.h        title: what both forms share, and then one of
+//   title.h        title: what both forms share, the entry, and one of
 //   title_lanes.h    the form for tiers with 16-entry table look-ups
 //   title_chunks.h   the form for tiers without them
 //   forms.h        the tier's table of its forms
 //
-// A tier unit defines its trait `simd` in namespace morvel::<tier>, sets
-// MORVEL_TIER to that name, MORVEL_TIER_SHUFFLE to 1 when its trait has
-// table look-ups, and may set MORVEL_TIER_FROM_PER_BYTE and
-// MORVEL_TIER_FROM_WORDS to the shortest texts it takes (forms.h), and then
-// includes this file. The trait has, with vec its
-// vector of `width` bytes (16, 32 or 64) and a "mask" a vec of 0xFF and 0
-// lanes:
+// Each style has its entry NAME_span (a span_fn, plain.h), and a function
+// NAME_v converts one vector of lanes in that style.
 //
+// A tier unit defines its trait `simd` in namespace morvel::<tier>, sets
+// MORVEL_TIER to that name and MORVEL_TIER_TABLE_LOOKUPS to 1 when its trait
+// has 16-entry table look-ups (0 when not), and then includes this file. The
+// trait has, with vec its vector of `width` bytes (16, 32 or 64) and a "mask"
+// a vec of 0xFF and 0 lanes:
+//
+//   width                       constexpr size_t, the bytes of a vec
+//   from_per_byte, from_by_words
+//                               constexpr size_t, the shortest text for which
+//                               the core takes the tier, for the styles of each
+//                               kind (styles.h), at least width
 //   load(p), store(p, v)        unaligned
 //   splat(c), bit_and, bit_or, bit_xor
 //   eq(a, b)                    the mask of equal lanes
@@ -40,8 +48,8 @@
 //
 // Everything here has internal linkage, so no function compiled for one tier
 // can stand in for another's.
-#if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_SHUFFLE)
-#error "a tier unit defines MORVEL_TIER and MORVEL_TIER_SHUFFLE before it includes kernels/all.h"
+#if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_TABLE_LOOKUPS)
+#error "a tier unit defines MORVEL_TIER and MORVEL_TIER_TABLE_LOOKUPS before it includes kernels/all.h"
 #endif
 
 #include <type_traits>
@@ -52,14 +60,13 @@ namespace {
 #include "common.h"
 #include "blocks.h"
 #include "per_byte.h"
+#include "alternating.h"
 #include "sentence.h"
 #include "capitalized.h"
 #include "title.h"
-#if MORVEL_TIER_SHUFFLE
-#include "title_lanes.h"
-#else
-#include "title_chunks.h"
-#endif
+
+static_assert(simd::from_per_byte >= block && simd::from_by_words >= block,
+              "a tier's forms take spans of at least one block");
 
 }  // namespace
 

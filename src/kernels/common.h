@@ -55,15 +55,11 @@ inline vec case_bit_in_range(vec v, byte first, byte count) {
 }
 inline vec letter_case_bit(vec v) { return case_bit_in_range(v_or(v, splat(case_bit)), 'a', 26); }
 
-inline vec lower_v(vec v) { return v_or(v, case_bit_in_range(v, 'A', 26)); }
-inline vec upper_v(vec v) { return v_xor(v, case_bit_in_range(v, 'a', 26)); }
-inline vec inverse_v(vec v) { return v_xor(v, letter_case_bit(v)); }
-
 // A byte of a text that stands for what came before a span: a separator
 // (and no terminator or letter) when `separator`, else a byte of a word.
 inline byte before_span(bool separator) { return separator ? ' ' : 'x'; }
 
-#if MORVEL_TIER_SHUFFLE
+#if MORVEL_TIER_TABLE_LOOKUPS
 // The mask of the lanes whose byte is in a set, by one look-up by the low
 // four bits and one compare: the table holds each member at its low four
 // bits, and at every other entry j a byte whose low four bits are not j,

@@ -6,7 +6,7 @@
 // text (a NUL, and by lines a newline) sends a carry as a terminator does.
 // The raised letters go back into the lanes before the chunk is stored.
 template <mode m>
-inline void sentence_v(const byte* in, byte* out, size_t n, carry& state) {
+inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.capital_pending;
     uint64_t previous = 0;  // the letters raised in the chunk before, bit k for its byte k
     for_each_chunk(n, [&](const chunk_span& span, size_t) {
@@ -30,7 +30,7 @@ inline void sentence_v(const byte* in, byte* out, size_t n, carry& state) {
 
 MORVEL_INLINE size_t sentence_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     return by_mode(m, [&](auto k) {
-        sentence_v<k.value>(in, out, n, state);
+        sentence_chunks<k.value>(in, out, n, state);
         return n;
     });
 }

@@ -3,18 +3,18 @@
 // only a word that ends within three bytes of its start needs the look-up.
 
 // Where a title span that does not end its text stops: before a last word
-// that begins in the span and that, with at most longest_small_word bytes
+// that begins in the span and that, with at most longest_minor_word bytes
 // seen, may still be a minor word. A span that stops there ends at a
 // separator, as a text's last span ends at its end, so the forms treat both
 // alike: what lies past them is a separator.
 inline size_t title_cut(const byte* in, size_t n, const carry& state, mode m, bool last) {
     if (last || ends_title_word(in[n - 1], m)) return n;
     size_t start = n - 1, length = 1;
-    while (length <= longest_small_word && start > 0 && !ends_title_word(in[start - 1], m)) {
+    while (length <= longest_minor_word && start > 0 && !ends_title_word(in[start - 1], m)) {
         --start;
         ++length;
     }
-    if (length > longest_small_word) return n;                 // longer than any minor word
+    if (length > longest_minor_word) return n;                 // longer than any minor word
     if (start == 0 && !state.after_title_separator) return n;  // the rest of a word begun before
     return start;
 }
@@ -28,4 +28,19 @@ inline size_t first_word_start(const byte* in, size_t n) {
     }
     while (i < n && is_title_separator(in[i])) ++i;
     return i;
+}
+
+#if MORVEL_TIER_TABLE_LOOKUPS
+#include "title_lanes.h"
+#else
+#include "title_chunks.h"
+#endif
+
+// A title span stops before a last word that may still be a minor word; what
+// is left of it may be shorter than a block.
+MORVEL_INLINE size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
+    const size_t k = title_cut(in, n, state, m, last);
+    if (k < block) return title_plain(in, out, k, state, m, true);
+    title_vector_form(in, out, k, state, m);
+    return k;
 }

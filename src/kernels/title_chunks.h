@@ -13,28 +13,56 @@ constexpr uint32_t packed_word(const char* word) {
     return key;
 }
 
-constexpr unsigned minor_slot(uint32_t key) { return static_cast<uint32_t>(key * 0xD8F33419u) >> 27; }
+// The minor words' perfect hash: a key's slot is the top minor_slot_bits bits
+// of key * multiplier, where the multiplier is the first of a fixed run of odd
+// numbers under which no two minor words share a slot, found here at compile
+// time, so that editing the list in plain.h is all a change of the minor
+// words needs. With twice as many slots as the list needs, the first few
+// numbers of the run already serve.
+constexpr unsigned minor_slot_bits = 6;
+constexpr unsigned minor_slot_count = 1u << minor_slot_bits;
+
+constexpr unsigned slot_under(uint32_t multiplier, uint32_t key) {
+    return static_cast<uint32_t>(key * multiplier) >> (32 - minor_slot_bits);
+}
+
+constexpr bool is_perfect_under(uint32_t multiplier) {
+    uint64_t taken = 0;
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        const unsigned slot = slot_under(multiplier, packed_word(*entry));
+        if ((taken >> slot) & 1u) return false;
+        taken |= uint64_t{1} << slot;
+    }
+    return true;
+}
+
+// The run: the golden ratio's fraction in 32 bits, stepped by twice as much
+// (a Weyl sequence, which spreads its members over every bit).
+constexpr uint32_t find_minor_multiplier() {
+    for (uint32_t k = 0; k < 4096; ++k) {
+        const uint32_t multiplier = (0x9E3779B9u + k * 0x3C6EF372u) | 1u;
+        if (is_perfect_under(multiplier)) return multiplier;
+    }
+    return 0;
+}
+
+constexpr uint32_t minor_multiplier = find_minor_multiplier();
+static_assert(minor_multiplier != 0, "no multiplier of the run gives each minor word a slot of its own");
+
+constexpr unsigned minor_slot(uint32_t key) { return slot_under(minor_multiplier, key); }
 
 struct minor_word_hash {
-    uint32_t key[32];
+    uint32_t key[minor_slot_count];
 };
 
 constexpr minor_word_hash make_minor_word_hash() {
     minor_word_hash hash{};
-    for (const char* const* entry = small_words; *entry != nullptr; ++entry)
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry)
         hash.key[minor_slot(packed_word(*entry))] = packed_word(*entry);
     return hash;
 }
 
 constexpr minor_word_hash minor_word_keys = make_minor_word_hash();
-
-constexpr bool minor_word_hash_is_perfect() {
-    unsigned filled = 0, listed = 0;
-    for (uint32_t key : minor_word_keys.key) filled += key != 0;
-    for (const char* const* entry = small_words; *entry != nullptr; ++entry) listed += 1;
-    return filled == listed;
-}
-static_assert(minor_word_hash_is_perfect(), "two minor words share a slot");
 
 // The four bytes from `at`; for a word within three bytes of the end of the
 // span, the last four bytes of the span moved down to it (n >= 4), so that no
@@ -48,7 +76,7 @@ inline uint32_t packed_at(const byte* in, size_t n, size_t at) {
 
 // Whether `packed`, the bytes of a word and what follows it, holds a minor
 // word in any case; `keep` selects the word's bytes.
-inline bool is_minor_word(uint32_t packed, uint32_t keep) {
+inline bool is_packed_minor_word(uint32_t packed, uint32_t keep) {
     const uint32_t key = (packed | 0x20202020u) & keep;
     return minor_word_keys.key[minor_slot(key)] == key;
 }
@@ -62,7 +90,7 @@ inline void lower_minor_words_of(const byte* in, byte* out, uint64_t candidates)
         const unsigned p = ctz64(candidates);
         uint32_t packed;
         std::memcpy(&packed, in + p, 4);
-        out[p] ^= static_cast<byte>(is_minor_word(packed, keep) ? case_bit : 0);
+        out[p] ^= static_cast<byte>(is_packed_minor_word(packed, keep) ? case_bit : 0);
         candidates &= candidates - 1;
     }
 }
@@ -99,9 +127,9 @@ inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_c
     for (uint64_t last = candidates & near_end; last != 0; last &= last - 1) {
         const size_t at = c.at + ctz64(last);  // a word of 1 to 3 bytes
         size_t length = 1;
-        while (at + length < n && length < longest_small_word && !ends_title_word(in[at + length], m)) ++length;
+        while (at + length < n && length < longest_minor_word && !ends_title_word(in[at + length], m)) ++length;
         const uint32_t keep = (uint32_t{1} << (8 * length)) - 1;
-        out[at] ^= static_cast<byte>(is_minor_word(packed_at(in, n, at), keep) ? case_bit : 0);
+        out[at] ^= static_cast<byte>(is_packed_minor_word(packed_at(in, n, at), keep) ? case_bit : 0);
     }
 }
 
@@ -130,7 +158,7 @@ MORVEL_INLINE void title_short(const byte* in, byte* out, size_t n, carry& state
         const unsigned p = ctz64(candidates);
         const unsigned length = ctz64(separators >> p);  // 1 to 3
         const uint32_t keep = (uint32_t{1} << (8 * length)) - 1;
-        out[p] ^= static_cast<byte>(is_minor_word(packed_at(in, n, p), keep) ? case_bit : 0);
+        out[p] ^= static_cast<byte>(is_packed_minor_word(packed_at(in, n, p), keep) ? case_bit : 0);
         candidates &= candidates - 1;
     }
     state.first_word = pending;
@@ -177,7 +205,7 @@ inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
-MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
     by_mode(m, [&](auto k) {
         if (n <= 2 * block) {
             title_short<k.value>(in, out, n, state);

@@ -39,7 +39,7 @@ constexpr minor_sets make_minor_sets() {
         held = c;
         return c & 15;
     };
-    for (const char* const* entry = small_words; *entry != nullptr; ++entry) {
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
         const char* w = *entry;
         const size_t length = word_length(w);
         for (size_t k = 0; k < length; ++k)
@@ -84,7 +84,7 @@ inline minor_lookup load_minor_lookup() {
 // lanes that start a first word, which is raised even when it is minor. The
 // end of a text ends a word as a separator does.
 template <mode m>
-inline vec title_block(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t, vec first_words) {
+inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t, vec first_words) {
     // Setting the case bit folds a letter of either case onto the small one,
     // and no other byte onto a letter; a look-up whose letter differs from
     // the folded byte finds nothing.
@@ -136,7 +136,7 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
             previous_first = all;
             done = at + block;
         }
-        store(out + at, title_block<m>(v, before, x1, x2, x3, t, first));
+        store(out + at, title_v<m>(v, before, x1, x2, x3, t, first));
     };
     // A block whose lanes look past the span: the last block takes the bytes
     // after it from its own lanes, with separators moved in past the end; any
@@ -181,7 +181,7 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
-MORVEL_INLINE void title_v(const byte* in, byte* out, size_t n, carry& state, mode m) {
+MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
     by_mode(m, [&](auto k) {
         title_lanes<k.value>(in, out, n, state);
         return n;
