@@ -5,7 +5,9 @@
 // every converting export. Each result is compared with the tests' reference
 // form of the style (tests/reference.h), and checked for the invariants every
 // style keeps: same length, input untouched, every byte either equal to the
-// input's or an ASCII letter moved by 0x20.
+// input's or an ASCII letter moved by 0x20. The whole input, NULs and all,
+// also goes through the conversion core in spans cut anywhere, in both modes,
+// where each NUL ends a text.
 //
 // Built with -fsanitize=fuzzer this is a libFuzzer target. Built without it,
 // main() replays the files named on the command line (directories are
@@ -101,9 +103,10 @@ void check(const style& s, const bytes& text, const char* input, const unsigned 
     morvel_free(result);
 }
 
-// The text in spans through the conversion core, cut where the input's
-// bytes say, each span in a heap block of its own size; whole mode must give
-// what the export gives, and by lines each line what the export gives it.
+// The whole input in spans through the conversion core, cut where its bytes
+// say, each span in a heap block of its own size. A NUL ends a text there,
+// and by lines a newline too: each piece must come out as the export gives
+// it, and the byte that ends it as it was.
 void check_spans(const style& s, morvel::style core_style, const bytes& text, const std::uint8_t* data,
                  std::size_t size) {
     std::vector<std::size_t> cuts;
@@ -111,17 +114,13 @@ void check_spans(const style& s, morvel::style core_style, const bytes& text, co
     std::sort(cuts.begin(), cuts.end());
     for (morvel::mode m : {morvel::mode::whole, morvel::mode::lines}) {
         bytes want;
-        if (m == morvel::mode::whole) {
-            want = s.reference(text);
-        } else {
-            for (std::size_t at = 0; at < text.size();) {
-                std::size_t end = at;
-                while (end < text.size() && text[end] != '\n') ++end;
-                end = std::min(end + 1, text.size());
-                const bytes line = s.reference(bytes(text.begin() + at, text.begin() + end));
-                want.insert(want.end(), line.begin(), line.end());
-                at = end;
-            }
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = at;
+            while (end < text.size() && text[end] != 0 && !(m == morvel::mode::lines && text[end] == '\n')) ++end;
+            const bytes piece = s.reference(bytes(text.begin() + at, text.begin() + end));
+            want.insert(want.end(), piece.begin(), piece.end());
+            if (end < text.size()) want.push_back(text[end]);
+            at = end + 1;
         }
         bytes got;
         morvel::carry state{};
@@ -168,8 +167,9 @@ void run_one(const std::uint8_t* data, std::size_t size) {
 
     for (const style& s : styles) check(s, text, input, block, before, block_size);
     std::free(block);
+    const bytes all(data, data + size);
     for (std::size_t k = 0; k < sizeof styles / sizeof styles[0]; ++k)
-        check_spans(styles[k], static_cast<morvel::style>(k), text, data, size);
+        check_spans(styles[k], static_cast<morvel::style>(k), all, data, size);
 
     // Bytes after the first NUL must not change any result.
     if (nul != nullptr && n + 1 < size) {
@@ -225,7 +225,7 @@ int replay_file(const std::filesystem::path& path) {
 }
 
 // Texts built from the pieces the styles care about (letters of both cases,
-// separators, terminators, minor words, bytes from 0x80 up) at lengths around
+// separators, terminators, minor words, bytes from 0x80 up, NULs) at lengths around
 // the vector block sizes, for platforms where libFuzzer is not at hand.
 int random_run(unsigned long count, unsigned long long state) {
     auto next = [&state]() {  // xorshift64*
@@ -245,13 +245,15 @@ int random_run(unsigned long count, unsigned long long state) {
         text.clear();
         while (text.size() < length) {
             if (next() % 4 == 0) {
-                text.push_back(static_cast<std::uint8_t>(1 + next() % 255));
+                text.push_back(static_cast<std::uint8_t>(next() % 16 == 0 ? 0 : 1 + next() % 255));
             } else {
                 const char* p = pieces[next() % piece_count];
                 text.insert(text.end(), p, p + std::strlen(p));
             }
         }
         text.resize(length);
+        if (k % 5 == 4)  // NUL-dense, as UTF-16 is: a NUL ends a text in the core
+            for (std::size_t i = 1; i < length; i += 2) text[i] = 0;
         text.push_back(static_cast<std::uint8_t>(next()));  // the alignment slack
         LLVMFuzzerTestOneInput(text.data(), text.size());
     }
