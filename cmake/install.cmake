@@ -1,5 +1,6 @@
 # Install rules: the headers (C and C++), the library, the command-line tool and its man page, a CMake
-# package (find_package(morvel CONFIG) gives morvel::morvel) and morvel.pc.
+# package (find_package(morvel CONFIG) gives morvel::morvel), morvel.pc and the licence
+# (share/doc/morvel/LICENSE).
 # Every installed file is relocatable: paths are relative to the prefix.
 option(MORVEL_INSTALL "Add the install rules" ${PROJECT_IS_TOP_LEVEL})
 if(NOT MORVEL_INSTALL)
@@ -21,6 +22,7 @@ install(TARGETS tavrin-morvel EXPORT morvel-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES include/morvel.h include/morvel.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(TARGET morvel)
   install(TARGETS morvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES docs/morvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

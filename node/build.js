@@ -2,9 +2,10 @@
 // Builds the addon in the source tree: CMake configures node/CMakeLists.txt
 // (the conversion core of ../src and the Node-API headers of the npm package
 // node-api-headers) in ../build/node, builds it, and copies morvel.node to
-// prebuilds/<platform>-<arch>/, where index.js loads it. npm runs it before
-// `npm test` and `npm pack` and on `npm install` in node/ (the script
-// `prepare`); a package installed from its tarball never runs it.
+// prebuilds/<platform>-<arch>/, where index.js loads it, and puts the
+// project's LICENSE beside package.json, where npm packs it. npm runs it
+// before `npm test` and `npm pack` (the scripts `pretest` and `prepack`); no
+// install runs it, neither `npm install` in node/ nor that of the tarball.
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -34,4 +35,5 @@ if (!built) {
 }
 fs.mkdirSync(path.dirname(target), { recursive: true });
 fs.copyFileSync(built, target);
+fs.copyFileSync(path.join(__dirname, '..', 'LICENSE'), path.join(__dirname, 'LICENSE'));
 console.error(`morvel: ${path.relative(process.cwd(), target) || target}`);

@@ -401,7 +401,8 @@ def main():
         print(f"Note: {note}.")
     for name, facts in TIERS.items():
         if not facts["taken"] and not given:
-            print(f"SKIP: no {facts['heading']} on this CPU ({cpu_name()}): that tier was not timed")
+            print(f"SKIP: no {facts['heading']} on this CPU ({cpu_name()}): that tier was not timed",
+                  file=sys.stderr)
     print()
     lines, misses = table(runs, args.show_offset)
     offsets = ", ".join(str(o) for o in sorted({o for (_, _, o) in runs[0][1]}))

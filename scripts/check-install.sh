@@ -51,6 +51,7 @@ got=$(printf 'WHAT?yes!no' | "$prefix/bin/morvel" sentence)
 [ "$got" = "What?Yes!No" ] || fail "morvel sentence gave '$got'"
 "$prefix/bin/morvel" --version
 [ -f "$prefix/share/man/man1/morvel.1" ] || fail "the man page is not installed in share/man/man1"
+[ -f "$prefix/share/doc/morvel/LICENSE" ] || fail "the licence is not installed in share/doc/morvel"
 
 say "C and C++ consumers through find_package, one of them through morvel.hpp"
 [ -f "$prefix/include/morvel.hpp" ] || fail "morvel.hpp is not installed beside morvel.h"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The Node.js package in node/: `npm ci` (node-api-headers from the npm
-# registry, at the version in package-lock.json; its `prepare` builds the
-# addon with CMake in build/node), the README's Node.js block as written
-# (`npm install && npm test`, then a require), the benchmark briefly (no
-# timing is judged), then `npm pack` and an `npm install` of the tarball in a
-# fresh project in a temporary directory, where a host script requires
-# "morvel" with no environment variable set and the source tree out of reach.
+# The Node.js package in node/: `npm ci` (node-api-headers and TypeScript
+# from the npm registry, at the versions in package-lock.json), the README's
+# Node.js block as written (`npm install && npm test`, which builds the addon
+# with CMake in build/node, then a require), the benchmark briefly (no timing
+# is judged), then `npm pack` (its contents checked: README, LICENSE, the
+# code, the types and the addon, and no install script) and an `npm install`
+# of the tarball in a fresh project in a temporary directory, which must
+# print no warning; there a host script requires "morvel" with no
+# environment variable set and the source tree out of reach, and
+# test/types.ts compiles with `tsc --strict`, with no @types/node.
 # When `npm ci` fails because the registry cannot be reached, prints a SKIP
 # line and exits 0; any other failure fails.
 #
@@ -19,7 +22,7 @@ command -v npm >/dev/null || fail "npm is not installed (Debian: npm)"
 command -v cmake >/dev/null || fail "cmake is not installed"
 say "node $(node --version), npm $(npm --version)"
 
-say "npm ci (builds the addon)"
+say "npm ci"
 cd node
 if ! npm ci --prefer-offline --no-audit --no-fund; then
   if ! npm ping >/dev/null 2>&1; then
@@ -37,6 +40,7 @@ out=$(bash -euo pipefail -c "$block")
 echo "$out" | tail -n 12
 [[ ${out##*$'\n'} == "A Walk in the Park" ]] || fail "the README's Node.js block did not end with the title"
 cd node
+node_dir=$PWD
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-node.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -68,7 +72,17 @@ say "the benchmark, briefly"
 node bench.js --quick
 say "npm pack, then npm install of the tarball in $work/app"
 tarball=$(npm pack --silent --pack-destination "$work" | tail -n 1)
-tar -tzf "$work/$tarball" | sed 's/^/   /'
+contents=$(tar -tzf "$work/$tarball" | sort)
+echo "$contents" | sed 's/^/   /'
+platform=$(node -p 'process.platform + "-" + process.arch')
+for file in README.md LICENSE package.json index.js index.d.ts "prebuilds/$platform/morvel.node"; do
+  grep -qx "package/$file" <<<"$contents" || fail "the tarball lacks $file"
+done
+tar -xzOf "$work/$tarball" package/package.json | node -e '
+  const scripts = JSON.parse(require("node:fs").readFileSync(0, "utf8")).scripts || {};
+  const run = ["preinstall", "install", "postinstall", "prepare"].filter((name) => name in scripts);
+  if (run.length) { console.error(`scripts run at install: ${run.join(", ")}`); process.exit(1); }' ||
+  fail "the packed package.json runs a script at install"
 mkdir "$work/app"
 cat >"$work/app/package.json" <<'JSON'
 { "name": "morvel-host", "version": "1.0.0", "private": true }
@@ -90,7 +104,13 @@ assert.equal(morvel.version(), '1.0.0');
 console.log(`host: morvel ${morvel.version()} from ${path.relative(__dirname, morvel.libraryPath)}`);
 JS
 cd "$work/app"
-npm install --offline --no-audit --no-fund "$work/$tarball"
+npm install --offline --no-audit --no-fund "$work/$tarball" 2>&1 | tee "$work/install.log"
+! grep -iE 'warn|error' "$work/install.log" || fail "npm install of the tarball printed a warning"
 env -i PATH="$PATH" HOME="$work" node host.js
+
+say "test/types.ts with tsc --strict against the installed package, with no @types/node"
+[[ ! -e node_modules/@types/node ]] || fail "the fresh project has @types/node"
+cp "$node_dir/test/types.ts" .
+"$node_dir/node_modules/.bin/tsc" --strict --noEmit --module commonjs --target es2020 types.ts
 
 echo "check-node: all passed"

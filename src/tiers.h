@@ -41,13 +41,14 @@ namespace morvel {
 // for it (never less than the width).
 using text_fn = void (*)(const byte* in, byte* out, size_t n);
 
-// The form of a whole text from the form of a span. Each tier instantiates
-// it in its own namespace, so that its code is the tier's alone.
+// The form of a whole text from the form of a span: a text that holds no
+// NUL, as the exports and the bindings have it. Each tier instantiates it in
+// its own namespace, so that its code is the tier's alone.
 #define MORVEL_WHOLE_TEXT_FORM                                   \
     template <span_fn form>                                      \
     void whole_text(const byte* in, byte* out, size_t n) {       \
         carry state{};                                           \
-        form(in, out, n, state, mode::whole, true);              \
+        form(in, out, n, state, mode::nul_free, true);           \
     }
 
 struct tier_forms {

@@ -213,9 +213,11 @@ napi_value convert_string(napi_env env, style s, napi_value value) {
     return result;
 }
 
-// Converts a Uint8Array into `into`, a new Buffer of its length that index.js
+// Converts a Uint8Array into `into`, a Buffer of its length that index.js
 // allocated (Buffer.allocUnsafe, from Node's pool when it is small: faster
-// than any buffer Node-API can make), and returns `into`.
+// than any buffer Node-API can make), and returns `into`. A Uint8Array over a
+// growable SharedArrayBuffer that another thread grew since index.js read its
+// length converts, as it is now, into a new Buffer of its new length.
 napi_value convert_bytes(napi_env env, style s, napi_value value, napi_value into) {
     napi_typedarray_type type;
     size_t n = 0;
@@ -230,10 +232,9 @@ napi_value convert_bytes(napi_env env, style s, napi_value value, napi_value int
     void* out = nullptr;
     size_t m = 0;
     bool typed = false;
-    // index.js passes a Buffer of the text's length; any other `into` fails here.
     if (napi_is_typedarray(env, into, &typed) != napi_ok || !typed ||
-        napi_get_typedarray_info(env, into, &type, &m, &out, nullptr, nullptr) != napi_ok || m != n) {
-        napi_throw_error(env, nullptr, "morvel: the addon converts a Uint8Array only through index.js");
+        napi_get_typedarray_info(env, into, &type, &m, &out, nullptr, nullptr) != napi_ok || type != napi_uint8_array) {
+        napi_throw_type_error(env, "ERR_INVALID_ARG_TYPE", "morvel: the result must be a Buffer of the text's length");
         return nullptr;
     }
     if (n == 0) {
@@ -244,7 +245,6 @@ napi_value convert_bytes(napi_env env, style s, napi_value value, napi_value int
             throw_type(env, s, value, napi_object, "a Uint8Array over a detached ArrayBuffer");
             return nullptr;
         }
-        return into;
     }
     const byte* in = static_cast<const byte*>(data);
     // Another thread may write a SharedArrayBuffer while it is converted: the
@@ -252,17 +252,20 @@ napi_value convert_bytes(napi_env env, style s, napi_value value, napi_value int
     bool unshared = true;
     if (napi_is_arraybuffer(env, buffer, &unshared) != napi_ok) return fail(env, s);
     heap_block copy;
-    if (!unshared) {
+    if (!unshared && n > 0) {
         copy.data = static_cast<byte*>(std::malloc(n));
         if (copy.data == nullptr) return fail(env, s);
         std::memcpy(copy.data, in, n);
         in = copy.data;
     }
-    if (const void* nul = std::memchr(in, 0, n)) {
-        throw_nul(env, s, static_cast<size_t>(static_cast<const byte*>(nul) - in));
-        return nullptr;
+    if (n > 0) {
+        if (const void* nul = std::memchr(in, 0, n)) {
+            throw_nul(env, s, static_cast<size_t>(static_cast<const byte*>(nul) - in));
+            return nullptr;
+        }
     }
-    morvel::convert_text(s, in, static_cast<byte*>(out), n);
+    if (m != n && napi_create_buffer(env, n, &out, &into) != napi_ok) return fail(env, s);
+    if (n > 0) morvel::convert_text(s, in, static_cast<byte*>(out), n);
     return into;
 }
 
@@ -291,7 +294,16 @@ napi_value version(napi_env env, napi_callback_info) {
 }  // namespace
 
 NAPI_MODULE_INIT() {
-    napi_property_descriptor properties[morvel::style_count + 1] = {};
+    // The styles in the core's order, from which index.js makes its functions.
+    napi_value styles;
+    if (napi_create_array_with_length(env, morvel::style_count, &styles) != napi_ok) return nullptr;
+    for (int k = 0; k < morvel::style_count; ++k) {
+        napi_value name;
+        if (napi_create_string_latin1(env, morvel::style_names[k], NAPI_AUTO_LENGTH, &name) != napi_ok ||
+            napi_set_element(env, styles, static_cast<uint32_t>(k), name) != napi_ok)
+            return nullptr;
+    }
+    napi_property_descriptor properties[morvel::style_count + 2] = {};
     for (int k = 0; k < morvel::style_count; ++k) {
         properties[k].utf8name = morvel::style_names[k];
         properties[k].method = convert;
@@ -301,6 +313,9 @@ NAPI_MODULE_INIT() {
     properties[morvel::style_count].utf8name = "version";
     properties[morvel::style_count].method = version;
     properties[morvel::style_count].attributes = napi_enumerable;
-    if (napi_define_properties(env, exports, morvel::style_count + 1, properties) != napi_ok) return nullptr;
+    properties[morvel::style_count + 1].utf8name = "styles";
+    properties[morvel::style_count + 1].value = styles;
+    properties[morvel::style_count + 1].attributes = napi_enumerable;
+    if (napi_define_properties(env, exports, morvel::style_count + 2, properties) != napi_ok) return nullptr;
     return exports;
 }

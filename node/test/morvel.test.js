@@ -8,7 +8,7 @@ const path = require('node:path');
 const test = require('node:test');
 const v8 = require('node:v8');
 const vm = require('node:vm');
-const { Worker } = require('node:worker_threads');
+const { MessageChannel, Worker } = require('node:worker_threads');
 
 const morvel = require('..');
 
@@ -136,6 +136,10 @@ test('a NUL inside throws a RangeError', () => {
 test('another type, or a hostile object, throws the module\'s own TypeError', () => {
   const detached = new Uint8Array(new ArrayBuffer(8));
   structuredClone(detached.buffer, { transfer: [detached.buffer] });
+  // A view that a resizable ArrayBuffer, shrunk, left beyond its end.
+  const resizable = new ArrayBuffer(16, { maxByteLength: 32 });
+  const outOfBounds = new Uint8Array(resizable, 8, 4);
+  resizable.resize(4);
   const trap = () => {
     throw new Error('trap');
   };
@@ -145,9 +149,14 @@ test('another type, or a hostile object, throws the module\'s own TypeError', ()
     [['a'], 'an instance of Array'], [new Uint16Array(2), 'an instance of Uint16Array'],
     [new Uint8ClampedArray(2), 'an instance of Uint8ClampedArray'], [new ArrayBuffer(2), 'an instance of ArrayBuffer'],
     [Object.create(Uint8Array.prototype), 'an instance of Uint8Array'], [Object.create(null), 'an object'],
-    [{ constructor: 5 }, 'an object'], [new Proxy({}, { get: trap, getPrototypeOf: trap }), 'an object'],
+    [{ constructor: 5 }, 'an object'],
+    [new Proxy({}, { get: trap, getPrototypeOf: trap }), 'a Proxy (the text must be the Uint8Array itself)'],
+    [new Proxy(new Uint8Array(4), {}), 'a Proxy (the text must be the Uint8Array itself)'],
     [{ get constructor() { throw new Error('getter'); } }, 'an object'],
+    [new (class ThisClassNameIsLongerThanSixtyFourBytesSoThatNoFixedBufferHoldsIt {})(),
+      'an instance of ThisClassNameIsLongerThanSixtyFourBytesSoThatNoFixedBufferHoldsIt'],
     [detached, 'a Uint8Array over a detached ArrayBuffer'],
+    [outOfBounds, 'a Uint8Array out of the bounds of its resized ArrayBuffer'],
   ];
   for (const style of STYLES) {
     for (const [value, received] of bad) {
@@ -162,10 +171,96 @@ test('another type, or a hostile object, throws the module\'s own TypeError', ()
   }
 });
 
+test('a result in a transfer list empties no other result and breaks no later call', async () => {
+  // Results of 4-8 KiB share a slab; transferring one result's ArrayBuffer
+  // copies it (the slab is untransferable, as Node's pool is) or is refused.
+  const { port1 } = new MessageChannel();
+  const transfers = [
+    (a) => port1.postMessage(a, [a.buffer]),
+    (a) => structuredClone(a, { transfer: [a.buffer] }),
+  ];
+  try {
+    for (const transfer of transfers) {
+      for (const n of [100, 4096, 5000, 8192, 9000]) {
+        const a = morvel.upper(Buffer.alloc(n, 0x78));
+        const b = morvel.upper(Buffer.alloc(n, 0x79));
+        try {
+          transfer(a);
+        } catch (error) {
+          assert.equal(error.name, 'DataCloneError');
+        }
+        assert.equal(b.length, n);
+        assert.ok(b.every((c) => c === 0x59), `the other result of ${n} bytes changed`);
+        for (const m of [4096, 6000, 8192]) {
+          assert.deepEqual(morvel.upper(Buffer.alloc(m, 0x61)), Buffer.alloc(m, 0x41), `${m} bytes after a transfer`);
+        }
+      }
+    }
+  } finally {
+    port1.close();
+  }
+  // What the other side receives is the result.
+  const channel = new MessageChannel();
+  const received = await new Promise((resolve) => {
+    channel.port2.once('message', resolve);
+    const a = morvel.lower(Buffer.alloc(5000, 0x41));
+    channel.port1.postMessage(a, [a.buffer]);
+  });
+  channel.port1.close();
+  assert.deepEqual(Buffer.from(received), Buffer.alloc(5000, 0x61));
+});
+
+test('a growable SharedArrayBuffer grown by another thread during the calls', async () => {
+  // The worker grows the buffer while this thread converts a view that
+  // follows its length: each call gives the text as it was when read, or the
+  // NUL error of a tail not yet written (growth adds zeros), never another.
+  const shared = new SharedArrayBuffer(4096, { maxByteLength: 96 * 1024 });
+  new Uint8Array(shared).fill(0x61);
+  const view = new Uint8Array(shared);
+  const code = `
+    const { workerData: shared, parentPort } = require('node:worker_threads');
+    const bytes = new Uint8Array(shared);
+    parentPort.postMessage('started');
+    while (shared.byteLength + 16 <= shared.maxByteLength) {
+      const from = shared.byteLength;
+      shared.grow(from + 16);
+      bytes.fill(0x61, from);
+    }`;
+  const worker = new Worker(code, { eval: true, workerData: shared });
+  await new Promise((resolve) => worker.once('message', resolve));
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
+  let calls = 0;
+  let done = false;
+  exited.then(() => { done = true; });
+  while (!done || calls < 1000) {
+    for (let k = 0; k < 200; k++, calls++) {
+      const before = view.length;
+      let got;
+      try {
+        got = morvel.upper(view);
+      } catch (error) {
+        assert.equal(error.code, 'ERR_INVALID_ARG_VALUE', `${error}`);
+        continue;
+      }
+      assert.ok(got.length >= before && got.length <= view.length, `${got.length} bytes of ${before}-${view.length}`);
+      assert.ok(got.every((c) => c === 0x41));
+    }
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  await exited;
+});
+
 test('a Uint8Array over a SharedArrayBuffer', () => {
   const shared = new Uint8Array(new SharedArrayBuffer(16), 2, 9);
   shared.set(Buffer.from('a WALK in'));
   assert.deepEqual(morvel.title(shared), Buffer.from('A Walk in'));
+});
+
+test('a function for each style of the addon, named as its style', () => {
+  const addon = require(morvel.libraryPath);
+  assert.deepEqual(addon.styles, STYLES);
+  assert.deepEqual(Object.keys(morvel).sort(), [...STYLES, 'libraryPath', 'version'].sort());
+  for (const style of STYLES) assert.equal(morvel[style].name, style);
 });
 
 test('version, and the addon the package loads', () => {

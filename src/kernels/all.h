@@ -53,6 +53,8 @@
 #error "a tier unit defines MORVEL_TIER and MORVEL_TIER_TABLE_LOOKUPS before it includes kernels/all.h"
 #endif
 
+#include <type_traits>
+
 namespace morvel::MORVEL_TIER {
 namespace {
 

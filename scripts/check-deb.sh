@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The Debian packages of debian/: tavrin-morvel (the library), tavrin-morvel-dev
+# (the headers, the CMake package, morvel.pc) and morvel (the tool and its man
+# page). Builds them from a copy of the tree (dpkg-buildpackage writes beside
+# the source directory), checks them with lintian (no error and no warning
+# that debian/*.lintian-overrides does not explain), installs them with dpkg -i
+# on the system's own paths and uses them there: the tool converts, `man
+# morvel` shows its page, C and C++ consumers build against the installed
+# headers through find_package and through pkg-config and run with the
+# library found on the loader's default path. Then purges them and checks that
+# none of their files is left.
+#
+#   scripts/check-deb.sh      (as root; build/deb; the packages must not be
+#                              installed already)
+# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config and the build's own
+# packages (scripts/packages-dev.txt).
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+packages=(tavrin-morvel tavrin-morvel-dev morvel)
+out=$PWD/build/deb
+arch=$(dpkg --print-architecture)
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+[[ $(id -u) == 0 ]] || fail "dpkg -i needs root"
+installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q ' installed$'; }
+for package in "${packages[@]}"; do
+  ! installed "$package" || fail "$package is installed already; this check installs and purges it (dpkg --purge $package)"
+done
+
+say "dpkg-buildpackage in a copy of the tree: $out/src"
+rm -rf "$out"
+mkdir -p "$out/src"
+git ls-files -co --exclude-standard | grep -v '^fuzz/corpus/' | tar -cf - -T - | tar -xf - -C "$out/src"
+# The tests run from the source tree in CI; the packages are built without them.
+if ! (cd "$out/src" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
+        dpkg-buildpackage -b -us -uc -Pnocheck >"$out/build.log" 2>&1); then
+  tail -n 40 "$out/build.log" >&2
+  fail "dpkg-buildpackage failed (the whole log: $out/build.log)"
+fi
+debs=()
+for package in "${packages[@]}"; do
+  debs+=("$out/${package}_$(dpkg-parsechangelog -l debian/changelog -S Version)_$arch.deb")
+  [[ -f ${debs[-1]} ]] || fail "no ${debs[-1]}"
+done
+for deb in "${debs[@]}"; do
+  echo "   $(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
+done
+
+say "lintian"
+lint_status=0
+lint=$(lintian --fail-on error,warning --display-info "$out"/*.deb 2>&1) || lint_status=$?
+grep -v 'running with root privileges' <<<"$lint" || true
+((lint_status == 0)) || fail "lintian reports an error or a warning without an override"
+
+files=()
+cleanup() {
+  local package present=()
+  for package in "${packages[@]}"; do installed "$package" && present+=("$package"); done
+  if ((${#present[@]})); then dpkg --purge "${present[@]}" >/dev/null; fi
+}
+trap cleanup EXIT
+
+say "dpkg -i"
+dpkg -i "${debs[@]}" >/dev/null
+mapfile -t files < <(dpkg -L "${packages[@]}" | sort -u)
+
+say "the tool and its man page"
+[[ $(command -v morvel) == /usr/bin/morvel ]] || fail "morvel on PATH is $(command -v morvel), not /usr/bin/morvel"
+expect_title /usr/bin/morvel
+got=$(printf 'WHAT?yes!no' | morvel sentence)
+[[ $got == "What?Yes!No" ]] || fail "morvel sentence gave '$got'"
+[[ $(man -w morvel) == /usr/share/man/man1/morvel.1.gz ]] || fail "man -w morvel gives $(man -w morvel)"
+page=$(MANPAGER=cat MANWIDTH=80 man morvel 2>&1)
+grep -q 'change the letter case of text' <<<"$page" || { echo "$page" >&2; fail "man morvel shows no page"; }
+[[ -f /usr/share/doc/tavrin-morvel/copyright ]] || fail "no licence in /usr/share/doc/tavrin-morvel"
+
+say "consumers through find_package, with nothing but the system's paths"
+unset CMAKE_PREFIX_PATH PKG_CONFIG_PATH LD_LIBRARY_PATH
+consumer=$out/consumer
+cmake -S tests/install -B "$consumer" -G Ninja >"$out/consumer.log"
+grep -qF "morvel $(dpkg-parsechangelog -l debian/changelog -S Version) from /usr/lib/$triplet/cmake/morvel" \
+  "$out/consumer.log" || { cat "$out/consumer.log" >&2; fail "find_package(morvel) did not find the installed package"; }
+cmake --build "$consumer" >/dev/null
+# Each of the three compiled against the installed header, none against the tree's.
+deps=$(ninja -C "$consumer" -t deps)
+[[ $(grep -c '^ */usr/include/morvel.h$' <<<"$deps") == 3 ]] && ! grep -qF "$PWD/include/" <<<"$deps" ||
+  { echo "$deps" >&2; fail "the consumers were not all compiled against /usr/include/morvel.h"; }
+for program in consumer_c consumer_cxx consumer_hpp; do
+  "$consumer/$program"
+done
+
+say "consumers through pkg-config"
+[[ $(pkg-config --modversion morvel) == "$(dpkg-parsechangelog -l debian/changelog -S Version)" ]] ||
+  fail "pkg-config --modversion morvel gives $(pkg-config --modversion morvel)"
+# shellcheck disable=SC2046
+cc -std=c89 -pedantic -Wall -Wextra -Werror tests/install/consumer.c -o "$out/pc_consumer" \
+  -I"$consumer" $(pkg-config --cflags --libs morvel)
+# shellcheck disable=SC2046
+c++ -std=c++17 -Wall -Wextra -Werror tests/install/consumer_hpp.cpp -o "$out/pc_consumer_hpp" \
+  -I"$consumer" $(pkg-config --cflags --libs morvel)
+for program in pc_consumer pc_consumer_hpp; do
+  # Found on the loader's default path (/lib/<triplet> is /usr/lib/<triplet> on a merged /usr).
+  loaded=$(ldd "$out/$program" | sed -n 's/^\ttavrin-morvel.so => \([^ ]*\) .*/\1/p')
+  [[ -n $loaded && $(readlink -f "$loaded") == "$(readlink -f "/usr/lib/$triplet/tavrin-morvel.so")" ]] ||
+    fail "$program loads '${loaded:-nothing}', not /usr/lib/$triplet/tavrin-morvel.so"
+  "$out/$program"
+done
+
+say "dpkg --purge"
+dpkg --purge "${packages[@]}" >/dev/null
+for package in "${packages[@]}"; do
+  ! installed "$package" || fail "$package is still installed"
+done
+left=()
+for file in "${files[@]}"; do
+  # Directories that other packages share (/usr/include, /usr/lib/<triplet>...) stay.
+  if [[ -L $file || (-e $file && ! -d $file) || ($file == *morvel* && -d $file) ]]; then left+=("$file"); fi
+done
+((${#left[@]} == 0)) || fail "left behind after dpkg --purge: ${left[*]}"
+echo "check-deb: ${#debs[@]} packages built, lint-free, installed, used and purged (${#files[@]} paths)"

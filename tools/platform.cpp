@@ -1,0 +1,148 @@
+// The tool's platform layer (see platform.h): the only file of the tool with
+// a branch for Windows.
+
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+namespace tool {
+
+const char try_help[] = "Try 'morvel --help' for more information.\n";
+
+int usage_error(const char* format, const char* what) {
+    std::fputs("morvel: ", stderr);
+    std::fprintf(stderr, format, what);
+    std::fprintf(stderr, "\n%s", try_help);
+    return 2;
+}
+
+int out_of_memory() {
+    std::fputs("morvel: out of memory\n", stderr);
+    return 1;
+}
+
+void report(const char* name, int error) {
+    std::fprintf(stderr, "morvel: %s: %s\n", name, std::strerror(error));
+}
+
+int write_error(int error) {
+    report("cannot write standard output", error);
+    return 1;
+}
+
+#if defined(_WIN32)
+
+long read_some(int fd, char* to, std::size_t n) {
+    return _read(fd, to, static_cast<unsigned>(n));
+}
+
+long write_some(int fd, const char* from, std::size_t n) {
+    return _write(fd, from, static_cast<unsigned>(n > (1u << 30) ? (1u << 30) : n));
+}
+
+bool read_may_wait(int) {
+    return true;
+}
+
+int open_for_reading(const char* name) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
+    if (size <= 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, name, -1, &wide[0], size);
+    return _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+}
+
+void close_file(int fd) {
+    _close(fd);
+}
+
+// Windows hands main() its arguments in the ANSI code page, which loses every
+// character outside it; take them from the wide command line as UTF-8.
+int run_with_arguments(int, char**, int (*run)(int, char**)) {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    int argc = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (wide == nullptr) {
+        std::fprintf(stderr, "morvel: cannot read the command line\n");
+        return 1;
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string utf8(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &utf8[0], size, nullptr, nullptr);
+        utf8.resize(std::strlen(utf8.c_str()));
+        arguments.push_back(std::move(utf8));
+    }
+    LocalFree(wide);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    return run(argc, argv.data());
+}
+
+#else
+
+long read_some(int fd, char* to, std::size_t n) {
+    ssize_t got;
+    do got = read(fd, to, n);
+    while (got < 0 && errno == EINTR);
+    return static_cast<long>(got);
+}
+
+long write_some(int fd, const char* from, std::size_t n) {
+    ssize_t put;
+    do put = write(fd, from, n);
+    while (put < 0 && errno == EINTR);
+    return static_cast<long>(put);
+}
+
+bool read_may_wait(int fd) {
+    pollfd in = {fd, POLLIN, 0};
+    int ready;
+    do ready = poll(&in, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    return ready <= 0;
+}
+
+int open_for_reading(const char* name) {
+    int fd;
+    do fd = open(name, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void close_file(int fd) {
+    close(fd);
+}
+
+int run_with_arguments(int argc, char** argv, int (*run)(int, char**)) {
+    return run(argc, argv);
+}
+
+#endif
+
+}  // namespace tool

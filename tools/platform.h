@@ -1,0 +1,37 @@
+// The tool's platform layer: raw reads and writes (in binary mode on
+// Windows), opening a FILE by its UTF-8 name, the command line as UTF-8, and
+// the messages on standard error. Everything that differs between POSIX and
+// Windows is here, in tools/platform.cpp; the rest of the tool is written once.
+#ifndef MORVEL_TOOLS_PLATFORM_H
+#define MORVEL_TOOLS_PLATFORM_H
+
+#include <cstddef>
+
+namespace tool {
+
+// One read or write of at most n bytes, retried when a signal interrupts it:
+// the bytes moved, 0 at the end of the input, or -1 with errno set.
+long read_some(int fd, char* to, std::size_t n);
+long write_some(int fd, const char* from, std::size_t n);
+
+// Whether the next read of fd may wait (Windows is asked nothing: it may).
+bool read_may_wait(int fd);
+
+// A FILE named in UTF-8, opened for reading: its descriptor, or -1 with errno.
+int open_for_reading(const char* name);
+void close_file(int fd);
+
+// Standard input and output in binary mode, then run(argc, argv) on the
+// command line's arguments in UTF-8, whatever the system's code page.
+int run_with_arguments(int argc, char** argv, int (*run)(int, char**));
+
+// Messages, each a line on standard error that starts "morvel: ".
+extern const char try_help[];
+int usage_error(const char* format, const char* what);  // then try_help; returns 2
+int out_of_memory();                                    // returns 1
+void report(const char* name, int error);               // "morvel: NAME: reason"
+int write_error(int error);                             // about standard output; returns 1
+
+}  // namespace tool
+
+#endif
