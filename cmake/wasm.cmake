@@ -1,14 +1,20 @@
 # The WebAssembly build (cmake/toolchains/wasm32.cmake, the preset wasm):
 # morvel.wasm, the conversion core as a module with no imports and no
 # JavaScript glue of a toolchain's (node/src/wasm_module.cpp lists its
-# exports), and morvel-plain.wasm, the same over the plain forms alone, which
-# the package's tests hold the wasm tier against. Nothing else of the project
-# is built for WebAssembly: the module is not the shared library and has none
-# of its nine exports.
-add_library(morvel_core_plain STATIC ${morvel_core_sources})
-target_compile_definitions(morvel_core_plain PRIVATE MORVEL_NO_SIMD)
+# exports), and morvel-plain.wasm, the same over the plain forms alone (a
+# core whose list of tiers is empty), which the package's tests hold the
+# wasm tier against. Nothing else of the project is built for WebAssembly:
+# the module is not the shared library and has none of its nine exports.
+function(morvel_plain_tier_list header)
+  set(MORVEL_SIMD OFF)
+  morvel_read_tiers(${header})
+endfunction()
+morvel_plain_tier_list(${CMAKE_CURRENT_BINARY_DIR}/generated-plain/tier_list.h)
+add_library(morvel_core_plain STATIC ${CMAKE_CURRENT_SOURCE_DIR}/src/core.cpp)
 target_compile_features(morvel_core_plain PRIVATE cxx_std_17)
-target_include_directories(morvel_core_plain PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_compile_options(morvel_core_plain PRIVATE -fno-exceptions -fno-rtti)
+target_include_directories(morvel_core_plain PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src
+                           PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated-plain)
 
 foreach(variant IN ITEMS morvel morvel-plain)
   string(REPLACE "-" "_" core ${variant})
@@ -28,9 +34,6 @@ foreach(variant IN ITEMS morvel morvel-plain)
   # A library of functions, not a program: no entry, no start files, no
   # names beyond the exports.
   target_link_options(${variant}_wasm PRIVATE -nostartfiles LINKER:--no-entry LINKER:--strip-all)
-endforeach()
-foreach(core IN ITEMS morvel_core_plain)
-  target_compile_options(${core} PRIVATE -fno-exceptions -fno-rtti)
 endforeach()
 
 # The page of web/, ready to serve from build/wasm/web: its files beside the

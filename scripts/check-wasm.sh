@@ -34,7 +34,7 @@ if (exports.slice().sort().join() !== want.slice().sort().join()) throw new Erro
 JS
 
 say "the wasm tier's unit holds its forms"
-objects=$(find build/wasm -name 'wasm.cpp.o*' -path '*morvel_core.dir*')
+objects=$(find build/wasm -name 'wasm.cpp.o*' -path '*morvel_tier_wasm.dir*')
 [[ -n $objects ]] || fail "no object of src/wasm.cpp in build/wasm"
 for object in $objects; do
   size=$(stat -c %s "$object")

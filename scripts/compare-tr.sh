@@ -3,13 +3,16 @@
 # writes) and `tr a-z A-Z`, on two files made under /tmp:
 #   prose  English-like prose, lines of 40 to 110 bytes;
 #   lines  short real lines: this machine's C headers (/usr/include) and
-#          licences (/usr/share/common-licenses), over and over.
+#          licences (/usr/share/common-licenses), over and over;
+#   nuls   NUL bytes only, each of which ends a text;
+#   utf16  the prose as UTF-16 (every other byte a NUL).
 # Every style, whole and --lines, reads the file on standard input and writes
 # to /dev/null. The commands take turns, round after round, so that a change
 # in the machine's load falls on all of them alike; each one's median wall
 # time is printed, with its ratio to cat, to tr and (--lines) to whole mode.
 #
-#   scripts/compare-tr.sh                     512 MiB each, 7 rounds
+#   scripts/compare-tr.sh                     512 MiB of prose and of lines, 100 MiB
+#                                             of NULs and of UTF-16, 7 rounds
 #   COMPARE_MIB=8 COMPARE_RUNS=2 scripts/compare-tr.sh     a brief run (CI)
 #   COMPARE_CPU=8 scripts/compare-tr.sh       every command pinned to CPU 8
 #
@@ -17,6 +20,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 mib=${COMPARE_MIB:-512}
+nul_mib=${COMPARE_NUL_MIB:-$((mib < 100 ? mib : 100))}
 runs=${COMPARE_RUNS:-7}
 
 cmake --preset release >/dev/null
@@ -26,9 +30,9 @@ host=$PWD/build/release/tools/morvel
 work=$(mktemp -d /tmp/morvel-compare.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work" "$mib" <<'EOF'
+python3 - "$work" "$mib" "$nul_mib" <<'EOF'
 import os, random, sys
-work, mib = sys.argv[1], int(sys.argv[2])
+work, mib, nul_mib = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 size = mib << 20
 
 def fill(path, unit):
@@ -52,6 +56,11 @@ for _ in range(20000):
             line = []
     line[-1:] = [line[-1] + rng.choice(".!?")] if line else []
 fill(os.path.join(work, "prose"), "".join(out).encode())
+with open(os.path.join(work, "nuls"), "wb") as f:
+    f.write(bytes(nul_mib << 20))
+size = nul_mib << 20
+fill(os.path.join(work, "utf16"), "".join(out).encode("utf-16-le"))
+size = mib << 20
 
 # The machine's own text, in a fixed order, NUL bytes dropped.
 def machine_text(limit):
@@ -71,9 +80,10 @@ def machine_text(limit):
 fill(os.path.join(work, "lines"), machine_text(min(size, 64 << 20)))
 EOF
 
-python3 - "$work" "$host" "$runs" "$mib" "${COMPARE_CPU:-}" <<'EOF'
+python3 - "$work" "$host" "$runs" "$mib" "${COMPARE_CPU:-}" "$nul_mib" <<'EOF'
 import os, statistics, subprocess, sys, time
-work, host, runs, mib, cpu = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+work, host, runs, mib, cpu, nul_mib = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
+model = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown CPU")
 styles = ["lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title"]
 commands = [("cat", ["cat"]), ("tr a-z A-Z", ["tr", "a-z", "A-Z"])]
 commands += [("morvel " + s, [host, s]) for s in styles]
@@ -90,7 +100,9 @@ def once(argv, path):
         sys.exit(f"{argv} exited {status}")
     return elapsed
 
-for label, name in (("prose", "prose"), ("short real lines", "lines")):
+files = (("prose", "prose", mib), ("short real lines", "lines", mib), ("NULs", "nuls", nul_mib),
+         ("UTF-16 prose", "utf16", nul_mib))
+for label, name, size_mib in files:
     path = os.path.join(work, name)
     with open(path, "rb") as f:
         data = f.read()
@@ -104,8 +116,8 @@ for label, name in (("prose", "prose"), ("short real lines", "lines")):
             times[c].append(once(argv, path))
     med = {c: statistics.median(v) for c, v in times.items()}
     where = f", pinned to CPU {cpu}" if cpu else ""
-    print(f"\n{mib} MiB of {label} (mean line {mean_line:.1f} bytes) to /dev/null, "
-          f"median of {runs} alternating runs{where}\n")
+    print(f"\n{size_mib} MiB of {label} (mean line {mean_line:.1f} bytes) to /dev/null, "
+          f"median of {runs} alternating runs{where}, {model}\n")
     print("| command | time (ms) | × cat | × tr | × whole |")
     print("|---|---:|---:|---:|---:|")
     for c, _ in commands:

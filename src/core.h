@@ -27,10 +27,12 @@ constexpr size_t held_back_most = longest_minor_word;
 // back the start of a last word of at most held_back_most bytes, whose end it
 // cannot see yet (it may be a minor word); the caller passes those bytes again
 // at the front of the next span. out[k, n) after a held-back start k is scratch.
-// With mode::lines every newline starts a new text (see plain.h).
+// A NUL starts a new text, and with mode::lines so does every newline (see
+// plain.h); m is mode::whole or mode::lines.
 size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, mode m, bool last) noexcept;
 
-// One whole text from its start, by the same forms as the exports.
+// One whole text from its start that holds no NUL, by the same forms as the
+// exports.
 void convert_text(style s, const byte* in, byte* out, size_t n) noexcept;
 
 }  // namespace morvel

@@ -43,10 +43,15 @@ struct carry {
     bool first_word = true;             // title
 };
 
-// mode::lines: every newline ends a text and the byte after it starts the
-// next, so that the position, the pending capital and the first word start
-// again on every line. The newline itself is converted as in mode::whole.
-enum class mode : bool { whole, lines };
+// What ends a text inside a span: in mode::whole a NUL, and in mode::lines a
+// NUL or a newline. The byte after it starts the next text, from carry{}, so
+// that the position, the pending capital, the word start and the first word
+// start again; the byte itself is converted as the last byte of its text (it
+// is no letter, so it stays as it is). A span with no such byte converts as
+// one piece of one text. mode::nul_free is for a text known to hold no NUL,
+// such as an export's: nothing in it ends a text, so its forms look for
+// nothing.
+enum class mode : unsigned char { whole, lines, nul_free };
 
 // A form of a style over one span; it returns how many bytes it converted.
 using span_fn = size_t (*)(const byte* in, byte* out, size_t n, carry& state, mode m, bool last);
@@ -85,6 +90,12 @@ constexpr byte_set title_separators = {{'\t', '\n', ' '}, 3};
 constexpr bool is_terminator(byte c) { return terminators.has(c); }
 constexpr bool is_word_separator(byte c) { return word_separators.has(c); }
 constexpr bool is_title_separator(byte c) { return title_separators.has(c); }
+
+// Whether c ends a text in mode m (see mode).
+constexpr bool ends_text(byte c, mode m) { return m != mode::nul_free && (c == 0 || (m == mode::lines && c == '\n')); }
+
+// Whether c ends a title word: a title separator, or the end of a text.
+constexpr bool ends_title_word(byte c, mode m) { return is_title_separator(c) || ends_text(c, m); }
 
 // The minor words that title case keeps in lower case after the first word.
 constexpr const char* minor_words[] = {
@@ -125,16 +136,15 @@ inline size_t inverse_plain(const byte* in, byte* out, size_t n, carry&, mode, b
     return n;
 }
 
-// Position counts every byte from 0 and never restarts (but at a line, with
-// mode::lines). Even positions are lowered, odd ones raised; nothing is
-// lowered first. Carried: `odd`, whether the next byte stands at an odd
-// position.
+// Position counts every byte of a text from 0. Even positions are lowered,
+// odd ones raised; nothing is lowered first. Carried: `odd`, whether the next
+// byte stands at an odd position.
 inline size_t alternating_plain(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     bool odd = state.odd;
     for (size_t i = 0; i < n; ++i) {
         const byte c = in[i];
         out[i] = odd ? raised(c) : lowered(c);
-        odd = !odd && !(m == mode::lines && c == '\n');
+        odd = !odd && !ends_text(c, m);
     }
     state.odd = odd;
     return n;
@@ -152,7 +162,7 @@ inline size_t sentence_plain(const byte* in, byte* out, size_t n, carry& state, 
             pending = false;
         } else {
             out[i] = c;
-            if (is_terminator(c) || (m == mode::lines && c == '\n')) pending = true;
+            if (is_terminator(c) || ends_text(c, m)) pending = true;
         }
     }
     state.capital_pending = pending;
@@ -162,12 +172,13 @@ inline size_t sentence_plain(const byte* in, byte* out, size_t n, carry& state, 
 // The first byte of every word is raised when it is a small letter; any other
 // byte of a word, including its first when that is no letter, ends the start.
 // Carried: `after_separator`, whether the byte before was a separator (or
-// there was none). A newline separates words, so lines change nothing.
-inline size_t capitalized_plain(const byte* in, byte* out, size_t n, carry& state, mode, bool) {
+// there was none). A newline separates words, so lines change nothing; the
+// end of a text is a word's end too.
+inline size_t capitalized_plain(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     bool word_start = state.after_separator;
     for (size_t i = 0; i < n; ++i) {
         const byte c = lowered(in[i]);
-        if (is_word_separator(c)) {
+        if (is_word_separator(c) || ends_text(c, m)) {
             out[i] = c;
             word_start = true;
         } else {
@@ -195,21 +206,22 @@ inline bool is_minor_word(const byte* word, size_t length) {
 // before was a title separator (or there was none), and `first_word`, whether
 // no word has started yet. A span that is not the text's last holds back the
 // start of a last word of at most three bytes: until its end is seen it may
-// be a minor word.
+// be a minor word. The byte that ends a text ends its last word too, as a
+// separator does.
 inline size_t title_plain(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
     for (size_t i = 0; i < n; ++i) out[i] = lowered(in[i]);
     bool first_word = state.first_word;
     size_t i = 0;
     if (!state.after_title_separator)  // the rest of a word begun before the span
-        while (i < n && !is_title_separator(out[i])) ++i;
+        while (i < n && !ends_title_word(out[i], m)) ++i;
     while (i < n) {
-        if (is_title_separator(out[i])) {
-            if (m == mode::lines && out[i] == '\n') first_word = true;
+        if (ends_title_word(out[i], m)) {
+            if (ends_text(out[i], m)) first_word = true;
             ++i;
             continue;
         }
         size_t j = i + 1;
-        while (j < n && !is_title_separator(out[j])) ++j;
+        while (j < n && !ends_title_word(out[j], m)) ++j;
         if (j == n && !last && j - i <= longest_minor_word) {
             state.after_title_separator = true;
             state.first_word = first_word;
@@ -219,7 +231,7 @@ inline size_t title_plain(const byte* in, byte* out, size_t n, carry& state, mod
         first_word = false;
         i = j;
     }
-    state.after_title_separator = n == 0 ? state.after_title_separator : is_title_separator(out[n - 1]);
+    state.after_title_separator = n == 0 ? state.after_title_separator : ends_title_word(out[n - 1], m);
     state.first_word = first_word;
     return n;
 }

@@ -2,11 +2,11 @@
 // has it), 16-byte vectors and a byte swizzle.
 #include "tiers.h"
 
-#if defined(MORVEL_TIER_WASM)
+#define MORVEL_TIER MORVEL_TIER_NAMESPACE(wasm)
 
 #include <wasm_simd128.h>
 
-namespace morvel::wasm {
+namespace morvel::MORVEL_TIER {
 namespace {
 
 struct simd {
@@ -66,10 +66,7 @@ struct simd {
 };
 
 }  // namespace
-}  // namespace morvel::wasm
+}  // namespace morvel::MORVEL_TIER
 
-#define MORVEL_TIER wasm
 #define MORVEL_TIER_TABLE_LOOKUPS 1
 #include "kernels/all.h"
-
-#endif

@@ -1,7 +1,8 @@
 // The conversion core, linked in: every tier of the build that this CPU has,
 // called through its own table, against the plain forms. A text converted
 // span by span, cut anywhere, must give what the plain form gives for the
-// whole text; by lines, what converting each line as a text of its own gives.
+// whole text; and each NUL (and by lines each newline) ends a text, so that
+// it must give what converting each piece as a text of its own gives.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "choice.h"
 #include "core.h"
+#include "emulated.h"
 #include "texts.h"
 
 namespace {
@@ -45,20 +47,29 @@ struct tier_case {
 };
 
 // The vector tiers of the build that the library would take on this CPU, by
-// the library's own table and tests of the CPU. Run without glibc's tunables,
-// that is every tier the machine has, in one process, on any system.
+// the library's own table and tests of the CPU, and the tiers built against
+// SIMD Everywhere (emulated.h) that stand in for the others, which run on
+// any CPU. Run without glibc's tunables, that is every tier the machine has,
+// in one process, on any system. A tier that neither runs is named once.
 std::vector<tier_case> present_tiers() {
     std::vector<tier_case> present;
+    const std::vector<morvel::emulated::emulated_tier> emulated = morvel::emulated::tiers();
     for (const morvel::tier& t : morvel::tiers) {
         if (t.forms->width == 0) continue;  // the plain forms, the reference here
         if (t.active == nullptr || t.active()) {
             present.push_back({t.name, t.forms});
-        } else if (static bool told = false; !told) {
+            continue;
+        }
+        bool stands_in = false;
+        for (const auto& e : emulated) stands_in = stands_in || std::string(t.name) + " (emulated)" == e.name;
+        static bool told = false;
+        if (!stands_in && !told) {
             told = true;
-            std::printf("SKIP: no %s on this CPU (%s), or glibc masks it: that tier's forms were not run\n",
-                        t.name, cpu_name().c_str());
+            std::printf("SKIP: no %s on this CPU (%s), or glibc masks it: that tier's forms were not run\n", t.name,
+                        cpu_name().c_str());
         }
     }
+    for (const auto& e : emulated) present.push_back({e.name, e.forms});
     return present;
 }
 
@@ -78,13 +89,15 @@ std::string plain(style s, const std::string& text, mode m) {
     return out;
 }
 
-// Each line (with its newline) converted as a text of its own.
-std::string line_by_line(style s, const std::string& text) {
+// Each piece that a NUL (by lines, a NUL or a newline) ends converted as a
+// text of its own, and the byte that ends it kept.
+std::string piece_by_piece(style s, const std::string& text, mode m) {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-        out += plain(s, text.substr(at, end - at), mode::whole);
-        at = end;
+        const std::size_t end = std::min(text.find_first_of(m == mode::lines ? std::string("\n", 2) : std::string(1, '\0'), at), text.size());
+        out += plain(s, text.substr(at, end - at), mode::nul_free);
+        if (end < text.size()) out += text[end];
+        at = end + 1;
     }
     return out;
 }
@@ -129,15 +142,45 @@ std::string shown(const std::string& text) {
     return out;
 }
 
-TEST(Core, LinesAreTextsOfTheirOwn) {
+TEST(Core, NulsAndLinesEndTexts) {
     texts::rng r(texts::start_value);
     for (int round = 0; round < 3000; ++round) {
-        const std::string text = texts::any(r, texts::below(r, 200));
+        const std::size_t n = texts::below(r, 200);
+        const std::string text = round % 2 == 0 ? texts::any(r, n) : texts::with_nuls(r, n);
         for (int k = 0; k < morvel::style_count; ++k) {
             const auto s = static_cast<style>(k);
-            ASSERT_EQ(plain(s, text, mode::lines), line_by_line(s, text))
-                << morvel::style_names[k] << " of \"" << shown(text) << '"';
+            for (mode m : {mode::whole, mode::lines})
+                ASSERT_EQ(plain(s, text, m), piece_by_piece(s, text, m))
+                    << morvel::style_names[k] << (m == mode::lines ? " by lines" : "") << " of \"" << shown(text)
+                    << '"';
         }
+    }
+}
+
+// The rule by example, where a NUL ends a text: each style starts again
+// after it, and a word before it ends there.
+TEST(Core, NulEndsATextInEveryStyle) {
+    struct nul_case {
+        style s;
+        const char* in;
+        const char* want;
+    };
+    const std::string nul(1, '\0');
+    const nul_case cases[] = {
+        {style::alternating, "abc|abc", "aBc|aBc"},
+        {style::alternating, "ab|ab", "aB|aB"},
+        {style::sentence, "one. two|three", "One. Two|Three"},
+        {style::capitalized, "one two|three", "One Two|Three"},
+        {style::title, "walk in|in the park", "Walk in|In the Park"},
+        {style::title, "of|of|of", "Of|Of|Of"},
+        {style::title, "x of|of", "X of|Of"},
+    };
+    for (const nul_case& c : cases) {
+        std::string in = c.in, want = c.want;
+        for (char& b : in) b = b == '|' ? '\0' : b;
+        for (char& b : want) b = b == '|' ? '\0' : b;
+        for (mode m : {mode::whole, mode::lines})
+            EXPECT_EQ(shown(plain(c.s, in, m)), shown(want)) << morvel::style_names[static_cast<int>(c.s)] << ' ' << c.in;
     }
 }
 
@@ -149,7 +192,7 @@ TEST(Core, EveryTierInSpansMatchesThePlainForm) {
     for (const tier_case& tier : tiers) {
         for (int round = 0; round < 4000; ++round) {
             const std::size_t n = round < 400 ? static_cast<std::size_t>(round) : texts::below(r, round % 10 == 0 ? 5000 : 300);
-            const std::string text = texts::any(r, n);
+            const std::string text = round % 3 == 2 ? texts::with_nuls(r, n) : texts::any(r, n);
             std::vector<std::size_t> cuts;
             if (round % 2 == 1) {
                 const std::size_t count = 1 + texts::below(r, 6);
@@ -175,6 +218,8 @@ TEST(Core, EveryCutOfShortWords) {
         "a walk in the park. of it, to go\nthe end\n\nof an era",
         "  x of\tan\nin\r\nthe  IT is As up by so\n\n a",
         "WHAT?yes!no...\nhello. 3rd place\n été and of\n",
+        std::string("a walk\0in the park\0of\0 it\0\0to go\nthe\0end. a\0b c\0\0", 49),
+        std::string("\0x\0 \0of\0a\0n\0d\0.\0T\0h\0E\0\n\0i\0t", 27),
     };
     for (const tier_case& tier : present_tiers()) {
         for (std::string text : samples) {

@@ -90,6 +90,26 @@ inline std::string any(rng& r, std::size_t n) {
     }
 }
 
+// A text of any kind with NULs in it, for the conversion core, where a NUL
+// ends a text: now and then, at one byte in ten, every other byte (as in
+// UTF-16), in runs, or nearly everywhere.
+inline std::string with_nuls(rng& r, std::size_t n) {
+    std::string s = any(r, n);
+    const std::size_t kind = below(r, 5);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        bool nul = false;
+        switch (kind) {
+            case 0: nul = below(r, 100) == 0; break;
+            case 1: nul = below(r, 10) == 0; break;
+            case 2: nul = i % 2 == 1; break;
+            case 3: nul = (i / 7) % 3 == 0; break;
+            default: nul = below(r, 10) != 0; break;
+        }
+        if (nul) s[i] = '\0';
+    }
+    return s;
+}
+
 // A count from the environment (for slow emulators and memory checkers), or
 // the default.
 inline std::size_t count_from_env(const char* name, std::size_t fallback) {

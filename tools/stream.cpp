@@ -87,33 +87,20 @@ outcome convert_stream(int fd, converter& conv, output& out, input_buffer& buffe
         }
         more = got > 0;
         offset += static_cast<unsigned long long>(got);
+        // A NUL in the block ends a text and starts the next; the core sees
+        // to that inside the span.
         const std::size_t end = have + static_cast<std::size_t>(got);
-        std::size_t at = 0;
-        while (true) {
-            const void* nul = std::memchr(data + at, '\0', end - at);
-            if (nul != nullptr) {
-                const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
-                if (!conv.finish(data + at, stop - at) || !out.put(data + stop, 1)) {
-                    result.written = false;
-                    return result;
-                }
-                at = stop + 1;
-                continue;
-            }
-            if (!more) {
-                if (!conv.finish(data + at, end - at)) result.written = false;
-                return result;
-            }
-            const std::size_t done = conv.span(data + at, end - at, false);
-            if (done > end - at) {
-                result.written = false;
-                return result;
-            }
-            at += done;
-            break;
+        if (!more) {
+            if (!conv.finish(data, end)) result.written = false;
+            return result;
         }
-        have = end - at;
-        data = buffer.settle(data + at, have, offset);
+        const std::size_t done = conv.span(data, end, false);
+        if (done > end) {
+            result.written = false;
+            return result;
+        }
+        have = end - done;
+        data = buffer.settle(data + done, have, offset);
     }
     return result;
 }

@@ -2,18 +2,26 @@
 // it starts the text). The byte before each lane comes from reloading the
 // block one byte earlier; the span's first block shifts in a byte that stands
 // for what came before the span. A newline separates words, so lines change
-// nothing.
+// nothing; the end of a text (a NUL) ends a word as a separator does.
+template <mode m>
 inline vec capitalized_v(vec v, vec before) {
     const vec bit = letter_case_bit(v);
-    const vec start = v_and(word_separator_lanes(before), bit);
+    const vec start = v_and(word_end_lanes<m>(before), bit);
     return v_xor(v_or(v, bit), start);  // lowered, then the starts raised
 }
 
-MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry& state, mode, bool) {
+template <mode m>
+MORVEL_INLINE void capitalized_form(const byte* in, byte* out, size_t n, carry& state) {
     const vec first = load(in);
-    store(out, capitalized_v(first, simd::shift_in(first, before_span(state.after_separator))));
+    store(out, capitalized_v<m>(first, simd::shift_in(first, before_span(state.after_separator))));
     store_blocks(out, n, block, false,
-                 [in](size_t at, vec) { return capitalized_v(load(in + at), load(in + at - 1)); });
-    state.after_separator = is_word_separator(in[n - 1]);
-    return n;
+                 [in](size_t at, vec) { return capitalized_v<m>(load(in + at), load(in + at - 1)); });
+    state.after_separator = is_word_separator(in[n - 1]) || ends_text(in[n - 1], m);
+}
+
+MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
+    return by_mode(m, [&](auto k) {
+        capitalized_form<k.value>(in, out, n, state);
+        return n;
+    });
 }

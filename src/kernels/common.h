@@ -30,6 +30,17 @@ inline unsigned ctz64(uint64_t x) {
 #endif
 }
 
+// The zero bits above the highest set bit of x, x != 0.
+inline unsigned clz64(uint64_t x) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanReverse64(&index, x);
+    return 63 - static_cast<unsigned>(index);
+#else
+    return static_cast<unsigned>(__builtin_clzll(x));
+#endif
+}
+
 inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
 
 // Bits at the even and the odd places of a mask.
@@ -123,3 +134,37 @@ inline vec in_set(vec v, const byte_runs& r) {
 inline vec word_separator_lanes(vec v) { return in_set(v, word_separator_table); }
 inline vec title_separator_lanes(vec v) { return in_set(v, title_separator_table); }
 inline vec terminator_lanes(vec v) { return in_set(v, terminator_table); }
+
+// The lanes whose byte ends a text in mode m (plain.h's ends_text).
+template <mode m>
+inline vec text_end_lanes(vec v) {
+    if constexpr (m == mode::lines) return v_or(eq(v, 0), eq(v, '\n'));
+    else if constexpr (m == mode::whole) return eq(v, 0);
+    else return splat(0);
+}
+
+// The lanes whose byte ends a word in mode m: a separator, or the end of a
+// text. Both sets of separators hold the newline, so beyond them a text ends
+// only at a NUL.
+static_assert(word_separators.has('\n') && title_separators.has('\n'), "a newline separates words");
+template <mode m>
+inline vec with_nul_lanes(vec separators, vec v) {
+    if constexpr (m == mode::nul_free) return separators;
+    else return v_or(separators, eq(v, 0));
+}
+template <mode m>
+inline vec word_end_lanes(vec v) { return with_nul_lanes<m>(word_separator_lanes(v), v); }
+template <mode m>
+inline vec title_end_lanes(vec v) { return with_nul_lanes<m>(title_separator_lanes(v), v); }
+
+// Runs form(std::integral_constant<mode, m>{}) for the mode m of a span, so
+// that each mode has code of its own; the whole-text forms pass a constant,
+// which leaves only theirs.
+template <class Form>
+MORVEL_INLINE size_t by_mode(mode m, Form form) {
+    switch (m) {
+        case mode::lines: return form(std::integral_constant<mode, mode::lines>{});
+        case mode::nul_free: return form(std::integral_constant<mode, mode::nul_free>{});
+        default: return form(std::integral_constant<mode, mode::whole>{});
+    }
+}

@@ -2,10 +2,10 @@
 // the non-letters ~L sends a carry from each terminator across the
 // non-letters that follow it; it lands in the first letter after them, which
 // is the letter to raise. The carry into bit 0 is the pending capital, and the
-// carry out of bit 63 is the pending capital of the next chunk. By lines, a
-// newline sends a carry as a terminator does. The raised letters go back into
-// the lanes before the chunk is stored.
-template <bool lines>
+// carry out of bit 63 is the pending capital of the next chunk. The end of a
+// text (a NUL, and by lines a newline) sends a carry as a terminator does.
+// The raised letters go back into the lanes before the chunk is stored.
+template <mode m>
 inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.capital_pending;
     uint64_t previous = 0;  // the letters raised in the chunk before, bit k for its byte k
@@ -17,7 +17,7 @@ inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
             const vec letter = letters(v);
             lowered_blocks[k] = v_or(v, v_and(letter, splat(case_bit)));
             vec ends = terminator_lanes(v);
-            if constexpr (lines) ends = v_or(ends, eq(v, '\n'));
+            if constexpr (m != mode::nul_free) ends = v_or(ends, text_end_lanes<m>(v));
             letter_bits |= simd::bits(letter) << span.offset[k];
             terminator_bits |= simd::bits(ends) << span.offset[k];
         }
@@ -29,9 +29,8 @@ inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
 }
 
 MORVEL_INLINE size_t sentence_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
-    if (m == mode::lines)
-        sentence_chunks<true>(in, out, n, state);
-    else
-        sentence_chunks<false>(in, out, n, state);
-    return n;
+    return by_mode(m, [&](auto k) {
+        sentence_chunks<k.value>(in, out, n, state);
+        return n;
+    });
 }

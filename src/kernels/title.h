@@ -7,10 +7,10 @@
 // seen, may still be a minor word. A span that stops there ends at a
 // separator, as a text's last span ends at its end, so the forms treat both
 // alike: what lies past them is a separator.
-inline size_t title_cut(const byte* in, size_t n, const carry& state, bool last) {
-    if (last || is_title_separator(in[n - 1])) return n;
+inline size_t title_cut(const byte* in, size_t n, const carry& state, mode m, bool last) {
+    if (last || ends_title_word(in[n - 1], m)) return n;
     size_t start = n - 1, length = 1;
-    while (length <= longest_minor_word && start > 0 && !is_title_separator(in[start - 1])) {
+    while (length <= longest_minor_word && start > 0 && !ends_title_word(in[start - 1], m)) {
         --start;
         ++length;
     }
@@ -39,7 +39,7 @@ inline size_t first_word_start(const byte* in, size_t n) {
 // A title span stops before a last word that may still be a minor word; what
 // is left of it may be shorter than a block.
 MORVEL_INLINE size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
-    const size_t k = title_cut(in, n, state, last);
+    const size_t k = title_cut(in, n, state, m, last);
     if (k < block) return title_plain(in, out, k, state, m, true);
     title_vector_form(in, out, k, state, m);
     return k;

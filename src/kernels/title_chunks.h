@@ -105,8 +105,9 @@ struct title_chunk {
 };
 
 // Lower the minor words of a chunk again; `next` holds the separators of the
-// bytes that follow it. The first word (of the text, or of each line) keeps
-// its capital; `pending` is whether it has not started yet.
+// bytes that follow it. The first word (of each text) keeps its capital;
+// `pending` is whether it has not started yet.
+template <mode m>
 inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_chunk& c, uint64_t next,
                               bool& pending) {
     // Bit p of ends_k: the word starting at p could end after k bytes.
@@ -126,7 +127,7 @@ inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_c
     for (uint64_t last = candidates & near_end; last != 0; last &= last - 1) {
         const size_t at = c.at + ctz64(last);  // a word of 1 to 3 bytes
         size_t length = 1;
-        while (at + length < n && length < longest_minor_word && !is_title_separator(in[at + length])) ++length;
+        while (at + length < n && length < longest_minor_word && !ends_title_word(in[at + length], m)) ++length;
         const uint32_t keep = (uint32_t{1} << (8 * length)) - 1;
         out[at] ^= static_cast<byte>(is_packed_minor_word(packed_at(in, n, at), keep) ? case_bit : 0);
     }
@@ -135,20 +136,21 @@ inline void lower_minor_words(const byte* in, byte* out, size_t n, const title_c
 // A span of one or two blocks: the first block and the last (which may
 // overlap it) give the masks of the whole span, and each short word is
 // looked up once. What lies past the span counts as a separator.
-MORVEL_INLINE void title_short(const byte* in, byte* out, size_t n, carry& state, bool lines) {
+template <mode m>
+MORVEL_INLINE void title_short(const byte* in, byte* out, size_t n, carry& state) {
     const size_t last = n - block;
     const byte before_text = before_span(state.after_title_separator);
     const vec a = load(in), c = load(in + last);
     const vec before_c = last == 0 ? simd::shift_in(c, before_text) : load(in + last - 1);
-    const uint64_t separators = simd::bits(title_separator_lanes(a)) |
-                                simd::bits(title_separator_lanes(c)) << last | ~low_bits(static_cast<unsigned>(n));
-    const uint64_t newlines = lines ? simd::bits(eq(a, '\n')) | simd::bits(eq(c, '\n')) << last : 0;
+    const uint64_t separators = simd::bits(title_end_lanes<m>(a)) |
+                                simd::bits(title_end_lanes<m>(c)) << last | ~low_bits(static_cast<unsigned>(n));
+    const uint64_t newlines = simd::bits(text_end_lanes<m>(a)) | simd::bits(text_end_lanes<m>(c)) << last;
     const uint64_t before = (separators << 1) | (state.after_title_separator ? 1 : 0);
     const uint64_t words = before & ~separators;
     bool pending = state.first_word;
     const uint64_t first = first_after(words, newlines, pending);  // first words keep their capital
-    const vec start_a = v_and(title_separator_lanes(simd::shift_in(a, before_text)), letter_case_bit(a));
-    const vec start_c = v_and(title_separator_lanes(before_c), letter_case_bit(c));
+    const vec start_a = v_and(title_end_lanes<m>(simd::shift_in(a, before_text)), letter_case_bit(a));
+    const vec start_c = v_and(title_end_lanes<m>(before_c), letter_case_bit(c));
     store(out, v_xor(v_or(a, letter_case_bit(a)), start_a));
     store(out + last, v_xor(v_or(c, letter_case_bit(c)), start_c));
     uint64_t candidates = words & ~first & ((separators >> 1) | (separators >> 2) | (separators >> 3));
@@ -162,7 +164,7 @@ MORVEL_INLINE void title_short(const byte* in, byte* out, size_t n, carry& state
     state.first_word = pending;
 }
 
-template <bool lines>
+template <mode m>
 inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
     const byte before_text = before_span(state.after_title_separator);
     bool pending = state.first_word;
@@ -174,13 +176,13 @@ inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
             const size_t at = span.base + span.offset[k];
             const vec v = load(in + at);
             const vec separator_before =
-                title_separator_lanes(at == 0 ? simd::shift_in(v, before_text) : load(in + at - 1));
+                title_end_lanes<m>(at == 0 ? simd::shift_in(v, before_text) : load(in + at - 1));
             const vec letter = letters(v);
             const vec start = v_and(separator_before, letter);
             store(out + at, v_xor(v_or(v, v_and(letter, splat(case_bit))), v_and(start, splat(case_bit))));
             before |= simd::bits(separator_before) << span.offset[k];
             starts |= simd::bits(start) << span.offset[k];
-            if constexpr (lines) newlines |= simd::bits(eq(v, '\n')) << span.offset[k];
+            if constexpr (m != mode::nul_free) newlines |= simd::bits(text_end_lanes<m>(v)) << span.offset[k];
         }
         before >>= span.skip;
         starts >>= span.skip;
@@ -189,26 +191,28 @@ inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
         uint64_t separators = before >> 1;  // the last byte's own is not known yet
         if (done + length == n) {
             separators |= ~low_bits(length);
-            if (is_title_separator(in[n - 1])) separators |= uint64_t{1} << (length - 1);
+            if (ends_title_word(in[n - 1], m)) separators |= uint64_t{1} << (length - 1);
         }
         if (have_previous) {
             previous.separators |= (before & 1) << 63;
-            lower_minor_words(in, out, n, previous, separators, pending);
+            lower_minor_words<m>(in, out, n, previous, separators, pending);
         }
         previous = {done, starts, before, separators, newlines};
         have_previous = true;
     });
-    lower_minor_words(in, out, n, previous, ~uint64_t{0}, pending);
+    lower_minor_words<m>(in, out, n, previous, ~uint64_t{0}, pending);
     state.first_word = pending;
-    state.after_title_separator = is_title_separator(in[n - 1]);
+    state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
 MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
-    if (n <= 2 * block) {
-        title_short(in, out, n, state, m == mode::lines);
-        state.after_title_separator = is_title_separator(in[n - 1]);
-    } else if (m == mode::lines)
-        title_chunks<true>(in, out, n, state);
-    else
-        title_chunks<false>(in, out, n, state);
+    by_mode(m, [&](auto k) {
+        if (n <= 2 * block) {
+            title_short<k.value>(in, out, n, state);
+            state.after_title_separator = ends_title_word(in[n - 1], k.value);
+        } else {
+            title_chunks<k.value>(in, out, n, state);
+        }
+        return n;
+    });
 }

@@ -81,7 +81,9 @@ inline minor_lookup load_minor_lookup() {
 
 // One block: v the bytes, before the byte before each lane, x1 to x3 the
 // bytes 1 to 3 after it (a separator past the span); `first` the mask of the
-// lanes that start a first word, which is raised even when it is minor.
+// lanes that start a first word, which is raised even when it is minor. The
+// end of a text ends a word as a separator does.
+template <mode m>
 inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t, vec first_words) {
     // Setting the case bit folds a letter of either case onto the small one,
     // and no other byte onto a letter; a look-up whose letter differs from
@@ -90,7 +92,7 @@ inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup
     const vec folded1 = v_or(x1, splat(case_bit));
     const vec folded2 = v_or(x2, splat(case_bit));
     const vec bit = letter_case_bit(v);
-    const vec start = v_and(title_separator_lanes(before), bit);
+    const vec start = v_and(title_end_lanes<m>(before), bit);
     const vec i0 = simd::nibble_index(folded), i1 = simd::nibble_index(folded1);
     const vec first = v_and(simd::look_up(t.first, i0), simd::eq(simd::look_up(t.first_letter, i0), folded));
     const vec second = v_and(simd::look_up(t.second, i1), simd::eq(simd::look_up(t.second_letter, i1), folded1));
@@ -99,21 +101,23 @@ inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup
                             simd::eq(simd::look_up(t.next3, i0), folded2));
     const vec one = simd::negative(first);  // bit 7: the word of one letter
     const vec two = v_and(first, second);
-    const vec minor = v_or(v_or(v_and(one, title_separator_lanes(x1)), v_and(two, title_separator_lanes(x2))),
-                           v_and(three, title_separator_lanes(x3)));
+    const vec minor = v_or(v_or(v_and(one, title_end_lanes<m>(x1)), v_and(two, title_end_lanes<m>(x2))),
+                           v_and(three, title_end_lanes<m>(x3)));
     const vec raise = v_and(start, v_or(simd::eq(minor, splat(0)), first_words));
     return v_xor(v_or(v, bit), raise);  // lowered, then the starts of other words raised
 }
 
 // The text in blocks, in order; the last block may overlap the one before
-// it. By lines, the first word start after each newline (and after the
-// span's start, while no word has started) is raised even when it is minor:
-// each block finds its own from the masks of its word starts and newlines,
-// with a carry from the block before, and a block that overlaps the one
-// before takes that block's for the lanes they share. As a whole text, the
-// first word is found once at the end.
-template <bool lines>
+// it. Where texts end inside the span (a NUL, and by lines a newline), the
+// first word start after each end (and after the span's start, while no word
+// has started) is raised even when it is minor: each block finds its own
+// from the masks of its word starts and text ends, with a carry from the
+// block before, and a block that overlaps the one before takes that block's
+// for the lanes they share. In a text with no NUL, the first word is found
+// once at the end.
+template <mode m>
 inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
+    constexpr bool ends = m != mode::nul_free;
     const minor_lookup t = load_minor_lookup();
     const byte before_text = before_span(state.after_title_separator);
     bool pending = state.first_word;
@@ -121,18 +125,18 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
     size_t done = 0;              // the bytes of the blocks before
     const auto convert_block = [&](size_t at, vec v, vec before, vec x1, vec x2, vec x3) {
         vec first = splat(0);
-        if constexpr (lines) {
+        if constexpr (ends) {
             const unsigned skip = static_cast<unsigned>(done - at);
             const uint64_t starts =
-                (simd::bits(title_separator_lanes(before)) & ~simd::bits(title_separator_lanes(v))) >> skip;
-            const uint64_t newlines = simd::bits(eq(v, '\n')) >> skip;
+                (simd::bits(title_end_lanes<m>(before)) & ~simd::bits(title_end_lanes<m>(v))) >> skip;
+            const uint64_t newlines = simd::bits(text_end_lanes<m>(v)) >> skip;
             const uint64_t own = first_after(starts, newlines, pending);
             const uint64_t all = with_overlap(own, skip, previous_first, static_cast<unsigned>(block));
             first = simd::from_bits(all);
             previous_first = all;
             done = at + block;
         }
-        store(out + at, title_v(v, before, x1, x2, x3, t, first));
+        store(out + at, title_v<m>(v, before, x1, x2, x3, t, first));
     };
     // A block whose lanes look past the span: the last block takes the bytes
     // after it from its own lanes, with separators moved in past the end; any
@@ -165,7 +169,7 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
         if (at + block < n) edge_block(at);
         edge_block(n - block);
     }
-    if constexpr (lines) {
+    if constexpr (ends) {
         state.first_word = pending;
     } else if (state.first_word) {
         const size_t first = first_word_start(in, n);
@@ -174,12 +178,12 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
             state.first_word = false;
         }
     }
-    state.after_title_separator = is_title_separator(in[n - 1]);
+    state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
 MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
-    if (m == mode::lines)
-        title_lanes<true>(in, out, n, state);
-    else
-        title_lanes<false>(in, out, n, state);
+    by_mode(m, [&](auto k) {
+        title_lanes<k.value>(in, out, n, state);
+        return n;
+    });
 }
