@@ -2,8 +2,8 @@
 // The WebAssembly side in Node beside the addon and beside the engine's own
 // String.prototype.toLowerCase and toUpperCase, at 18 B, 4 KiB and 1 MiB of
 // ASCII words in mixed case, as strings and as Uint8Arrays; nanoseconds per
-// call, the best of several runs, as a table that names the CPU, then the
-// ratios the package is held to. Pin it for figures:
+// call in CPU time, the best of many short runs, as a table that names the
+// CPU, then the ratios the package is held to. Pin it for figures:
 //
 //   taskset -c 6 node bench-wasm.js     (--quick: a few milliseconds a figure, for CI)
 const fs = require('node:fs');
@@ -18,20 +18,23 @@ const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capital
 const WORDS = 'a WALK in the Park. THE end of the ROAD? yes! Hello, World ';
 
 // Nanoseconds per call of fn over eight texts of one size (so that no call
-// can be hoisted): the best of several runs of about `budget` ms each.
+// can be hoisted): the process's CPU time, not the clock's, since on a busy
+// machine other programs take turns on the same CPU; the best of many short
+// runs.
 function measure(fn, xs) {
-  const budget = quick ? 2 : 40;
+  const budget = quick ? 1 : 4;
   const run = (n) => {
     let sink = 0;
-    const start = process.hrtime.bigint();
+    const start = process.cpuUsage();
     for (let i = 0; i < n; i++) sink += fn(xs[i & 7]).length;
-    return [Number(process.hrtime.bigint() - start), sink];
+    const used = process.cpuUsage(start);
+    return [(used.user + used.system) * 1000, sink];
   };
   let n = 1;
   while (run(n)[0] < budget * 2.5e5) n *= 4;
   n = Math.max(1, Math.round((n * budget * 1e6) / run(n)[0]));
   let best = Infinity;
-  for (let r = 0; r < (quick ? 2 : 7); r++) best = Math.min(best, run(n)[0] / n);
+  for (let r = 0; r < (quick ? 2 : 41); r++) best = Math.min(best, run(n)[0] / n);
   return best;
 }
 
@@ -47,15 +50,30 @@ for (const style of STYLES) {
   }
 }
 
-const table = rows.map(() => []);
-for (const [size] of SIZES) {
+// Texts of each size, as strings and as Uint8Arrays.
+const inputs = SIZES.map(([size]) => {
   // Flat one-byte strings, as text read from a file or the network is.
   const strings = Array.from({ length: 8 }, (_, k) => {
     const words = WORDS.slice(k) + WORDS.slice(0, k);
     return Buffer.from(words.repeat(Math.ceil(size / words.length)).slice(0, size)).toString('latin1');
   });
-  const inputs = { string: strings, bytes: strings.map((s) => new Uint8Array(Buffer.from(s, 'latin1'))) };
-  rows.forEach(([, kind, make], r) => table[r].push(measure(make(), inputs[kind])));
+  return { string: strings, bytes: strings.map((s) => new Uint8Array(Buffer.from(s, 'latin1'))) };
+});
+
+// The engine compiles WebAssembly at once with a quick compiler and again,
+// optimised, once a function has run for a while: every function of the
+// module is run long enough here that no figure below times the first code.
+for (const [k, [size]] of SIZES.entries()) {
+  for (const style of STYLES) {
+    for (const kind of ['string', 'bytes']) {
+      for (let i = 0; i < Math.max(20, (1 << 22) / size); i++) wasm[style](inputs[k][kind][i & 7]);
+    }
+  }
+}
+
+const table = rows.map(() => []);
+for (const [k] of SIZES.entries()) {
+  rows.forEach(([, kind, make], r) => table[r].push(measure(make(), inputs[k][kind])));
 }
 
 const affinity = (() => {

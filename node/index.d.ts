@@ -33,5 +33,5 @@ export const capitalized: Style;
 export const title: Style;
 /** The library's version text, '1.0.0'. */
 export function version(): string;
-/** The addon file that was loaded, morvel.node; the library's core is compiled into it. */
+/** The file that was loaded: the addon morvel.node, or the WebAssembly module morvel.wasm (a URL in a browser). */
 export const libraryPath: string;
