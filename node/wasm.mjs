@@ -140,7 +140,7 @@ export function addonShape(module) {
       const { heap, at, out } = space;
       // The bytes are read once, into the module's memory, so that another
       // thread writing a SharedArrayBuffer meanwhile changes nothing.
-      heap.set(subarrayOf(value, 0, n), at);
+      heap.set(lengthOf(value) === n ? value : subarrayOf(value, 0, n), at);
       const nul = module.morvel_find_nul(at, n);
       if (nul < n) throw nulError(name, nul);
       module.morvel_convert(k, at, out, n);
