@@ -2,11 +2,11 @@
 # The WebAssembly build: CMake's preset wasm (clang's wasm32 target, wasm-ld,
 # wasi-libc) makes build/wasm/morvel.wasm, which must import nothing and
 # export its memory and the functions node/src/wasm_module.cpp lists, and no
-# more (no toolchain's glue, no entry, no constructors), and the wasm tier's
-# unit must have been built with its forms. Then the module's own tests
-# (node/test/wasm.test.js: the wasm tier against the plain forms, whole, in
-# pieces and by lines) and the package's tests on the WebAssembly side
-# (MORVEL_WASM=1), with the addon's side beside them where node/ has one.
+# more (no toolchain's glue, no entry, no constructors), and have no start
+# function; the wasm tier's unit must have been built with its forms. Then
+# the module's own tests (node/test/wasm.test.js: the wasm tier against the
+# plain forms, whole, in pieces and by lines; the package's sides against
+# each other) and the package's tests on the WebAssembly side (MORVEL_WASM=1).
 #
 #   scripts/check-wasm.sh      (build directory: build/wasm)
 # Needs: cmake ninja-build clang lld wasi-libc libc++-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs
@@ -30,6 +30,20 @@ const want = ['memory (memory)', ...['alloc', 'release', 'convert', 'find_nul', 
 console.log(`   imports: ${imports.length ? imports.map((i) => `${i.module}.${i.name}`).join(', ') : 'none'}`);
 console.log(`   exports: ${exports.join(', ')}`);
 if (imports.length) throw new Error('the module imports something');
+// Nothing runs when it is instantiated: no start section (id 8).
+const bytes = fs.readFileSync(process.argv[2]);
+for (let at = 8; at < bytes.length;) {
+  const id = bytes[at++];
+  let size = 0;
+  for (let shift = 0; ; shift += 7) {
+    const b = bytes[at++];
+    size |= (b & 0x7f) << shift;
+    if (b < 0x80) break;
+  }
+  if (id === 8) throw new Error('the module has a start function');
+  at += size;
+}
+console.log('   no start function');
 if (exports.slice().sort().join() !== want.slice().sort().join()) throw new Error(`the exports are not: ${want.join(', ')}`);
 JS
 
