@@ -25,13 +25,14 @@ inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state
         const uint64_t first_text = ~(after_even | after_odd);
         const uint64_t r = after_even | (first_text & (uint64_t{0} - odd));
         const uint64_t odd_places = r ^ odd_bits;
-        // A whole chunk's last text starts after its last end, at an odd
-        // place from the chunk's end when that end is at an even place; so
-        // the position that the next chunk starts at waits on this chunk's
-        // start only when it has no end.
+        // A whole chunk's last text starts after its last end, so that the
+        // next chunk starts at an odd position when that end is at an even
+        // place (the even ends then outweigh the odd ones), and at the
+        // position this chunk started at when it has no end: the position
+        // waits on the chunk's start, and on no branch, only then.
         const unsigned last = span.valid - span.skip - 1;
         if (last == 63)
-            odd = ends == 0 ? odd : (clz64(ends) & 1) != 0;
+            odd = ((ends & even_bits) > (ends & odd_bits)) | ((ends == 0) & odd);
         else
             odd = ((ends >> last) & 1) == 0 && ((odd_places >> last) & 1) == 0;
         store_chunk(out, v, span, odd_places, previous, alternating_v);
