@@ -6,10 +6,16 @@ and platform, for example cp311-cp311-linux_x86_64.
 
 Needs CMake 3.21, a C++17 compiler and Python's headers; Ninja is used when it
 is on PATH. CMAKE_ARGS adds arguments to the configure step (for example
-CMAKE_ARGS=-DMORVEL_SIMD=OFF)."""
+CMAKE_ARGS=-DMORVEL_SIMD=OFF). Each build directory is named by all that its
+configure step was given (this interpreter, the arguments, CMAKE_ARGS, the
+compilers and flags of the environment), so that no build reuses a CMake cache
+made with other options or for another interpreter.
+
+The metadata is in setup.cfg."""
 
 import base64
 import hashlib
+import json
 import os
 import re
 import shlex
@@ -46,14 +52,19 @@ class BuildWithCMake(build_ext):
         cmake = shutil.which("cmake")
         if cmake is None:
             raise SystemExit("morvel: building the extension needs CMake 3.21 or newer on PATH")
-        build_dir = os.path.join(os.path.abspath(self.build_temp), "cmake")
-        configure = [cmake, "-S", HERE, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-                     "-DBUILD_TESTING=OFF", "-DMORVEL_BUILD_TOOL=OFF", "-DMORVEL_BUILD_PYTHON=ON",
-                     "-DPython3_EXECUTABLE=" + sys.executable]
-        fresh = not os.path.exists(os.path.join(build_dir, "CMakeCache.txt"))
-        if fresh and "CMAKE_GENERATOR" not in os.environ and shutil.which("ninja"):
-            configure += ["-G", "Ninja"]
-        configure += shlex.split(os.environ.get("CMAKE_ARGS", ""))
+        options = ["-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF", "-DMORVEL_BUILD_TOOL=OFF",
+                   "-DMORVEL_BUILD_PYTHON=ON", "-DPython3_EXECUTABLE=" + sys.executable]
+        if "CMAKE_GENERATOR" not in os.environ and shutil.which("ninja"):
+            options += ["-G", "Ninja"]
+        options += shlex.split(os.environ.get("CMAKE_ARGS", ""))
+        # CMake reads these only when it makes a cache.
+        environment = {name: os.environ.get(name) for name in (
+            "CC", "CXX", "CFLAGS", "CXXFLAGS", "LDFLAGS", "CMAKE_GENERATOR", "CMAKE_TOOLCHAIN_FILE")}
+        given = json.dumps([os.path.realpath(sys.executable), sys.version, sysconfig.get_paths()["include"],
+                            cmake, options, environment])
+        build_dir = os.path.join(os.path.abspath(self.build_temp),
+                                 "cmake-" + hashlib.sha256(given.encode()).hexdigest()[:16])
+        configure = [cmake, "-S", HERE, "-B", build_dir] + options
         build = [cmake, "--build", build_dir, "--config", "Release", "--target", "morvel_python"]
         for command in (configure, build):
             self.announce(" ".join(command), level=2)

@@ -1,18 +1,20 @@
 // The morvel extension module, morvel._morvel: the seven styles as METH_O
 // functions over the conversion core, which is compiled into the module.
 //
-// A str's UTF-8 is read where CPython already holds it (an ASCII str is its
-// own UTF-8; another str may carry a cached copy); bytes are read in place.
-// The result is written once, straight into the object returned: an ASCII or
-// Latin-1 str gives a str of the same kind and length, bytes give bytes. Only
-// a str of wider characters (and alternating case of a Latin-1 str) converts
-// its UTF-8 into a scratch buffer that is decoded once.
+// bytes and any other object with a byte buffer are read in place. A str of
+// one byte a character is its own text: an ASCII str is its UTF-8, and in a
+// Latin-1 str each character from U+0080 on is one byte that no rule reads as
+// a letter, separator or terminator, so both convert straight into a str of
+// the same kind and length (alternating case of a Latin-1 str, which counts
+// UTF-8 bytes, excepted). Any other str converts as the bytes its characters
+// stand for, and every character but the ASCII letters that change comes
+// back as it was, surrogates included: the result is a copy of the str with
+// its ASCII characters rewritten, never a decoding of bytes.
 //
 // It uses CPython's full API: the limited API has no way to make a str from
 // a buffer but decoding it again, which makes lower of an 18-byte ASCII str
 // take half as long again and of 4 KiB three times as long (see
-// docs/performance.md), nor to ask whether a str holds a UTF-8 copy without
-// making one that then stays with the str.
+// docs/performance.md).
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -30,8 +32,9 @@ using morvel::style;
 // else can change them (str and bytes), so that threads convert at once.
 constexpr Py_ssize_t unlocked_from = Py_ssize_t{1} << 16;
 
-// Texts beyond ASCII up to this long convert through a buffer on the stack.
-constexpr Py_ssize_t stack_buffer = 512;
+// Texts beyond ASCII whose bytes take up to this many convert through a
+// buffer on the stack.
+constexpr size_t stack_buffer = 512;
 
 void convert(style s, const char* in, char* out, Py_ssize_t n, bool unlock) {
     auto from = reinterpret_cast<const byte*>(in);
@@ -46,74 +49,95 @@ void convert(style s, const char* in, char* out, Py_ssize_t n, bool unlock) {
     }
 }
 
-PyObject* nul_at(Py_ssize_t index) {
-    PyErr_Format(PyExc_ValueError, "morvel: the text holds a NUL at index %zd", index);
+const char* name_of(style s) { return morvel::style_names[static_cast<int>(s)]; }
+
+PyObject* nul_at(style s, Py_ssize_t index) {
+    PyErr_Format(PyExc_ValueError, "morvel.%s() argument holds a NUL at index %zd", name_of(s), index);
     return nullptr;
 }
 
-// A str's UTF-8 when CPython holds one (the str itself, if ASCII), or null.
-const char* held_utf8(PyObject* text, Py_ssize_t* size) {
-    if (PyUnicode_IS_COMPACT_ASCII(text)) {
-        *size = PyUnicode_GET_LENGTH(text);
-        return static_cast<const char*>(PyUnicode_DATA(text));
+// How many bytes a character of a str stands for, as UTF-8 counts them: a
+// surrogate from U+DC80 to U+DCFF is the one byte that 'surrogateescape'
+// made it of (so that a str from os.fsdecode converts as its bytes), any
+// other surrogate the three bytes of its code point.
+size_t bytes_of(Py_UCS4 c) {
+    if (c < 0x80) return 1;
+    if (c < 0x800) return 2;
+    if (c >= 0xDC80 && c <= 0xDCFF) return 1;
+    return c < 0x10000 ? 3 : 4;
+}
+
+// A str of characters `unit` beyond ASCII: its text is one byte for each
+// ASCII character and, for each other, as many bytes of 0x80 as it stands
+// for (every rule passes over bytes from 0x80 up alike, so the ASCII bytes
+// convert as in the real UTF-8); the result is the str with each ASCII
+// character replaced by its converted byte.
+template <typename unit>
+PyObject* convert_units(style s, PyObject* text, const unit* units, Py_ssize_t length) {
+    size_t n = 0;
+    for (Py_ssize_t k = 0; k < length; ++k) {
+        if (units[k] == 0) return nul_at(s, k);
+        n += bytes_of(units[k]);
     }
-    auto compact = reinterpret_cast<PyCompactUnicodeObject*>(text);
-    *size = compact->utf8_length;
-    return compact->utf8;
+    byte stack[2 * stack_buffer];
+    byte* in = stack;
+    if (n > stack_buffer) {
+        in = static_cast<byte*>(PyMem_Malloc(2 * n));
+        if (in == nullptr) return PyErr_NoMemory();
+    }
+    byte* out = in + n;
+    for (Py_ssize_t k = 0, p = 0; k < length; ++k) {
+        const size_t b = bytes_of(units[k]);
+        if (b == 1 && units[k] < 0x80) {
+            in[p] = static_cast<byte>(units[k]);
+        } else {
+            std::memset(in + p, 0x80, b);
+        }
+        p += static_cast<Py_ssize_t>(b);
+    }
+    convert(s, reinterpret_cast<const char*>(in), reinterpret_cast<char*>(out), static_cast<Py_ssize_t>(n), true);
+    PyObject* result = PyUnicode_New(length, PyUnicode_MAX_CHAR_VALUE(text));
+    if (result != nullptr) {
+        unit* to = static_cast<unit*>(PyUnicode_DATA(result));
+        std::memcpy(to, units, static_cast<size_t>(length) * sizeof(unit));
+        size_t p = 0;
+        for (Py_ssize_t k = 0; k < length; ++k) {
+            if (units[k] < 0x80) to[k] = out[p];
+            p += bytes_of(units[k]);
+        }
+    }
+    if (in != stack) PyMem_Free(in);
+    return result;
 }
 
 PyObject* convert_str(style s, PyObject* text) {
 #if PY_VERSION_HEX < 0x030C0000
     if (PyUnicode_READY(text) < 0) return nullptr;
 #endif
-    Py_ssize_t length = PyUnicode_GET_LENGTH(text);
-    // Every rule reads only ASCII bytes and passes over any other, so a str
-    // of one byte a character converts in place of its UTF-8 in all styles
-    // but alternating, which counts UTF-8 bytes: an ASCII str is its UTF-8,
-    // and a Latin-1 str's characters from U+0080 on stay what they are.
-    bool ascii = PyUnicode_IS_COMPACT_ASCII(text);
-    if (ascii || (PyUnicode_IS_COMPACT(text) && PyUnicode_KIND(text) == PyUnicode_1BYTE_KIND &&
-                  s != style::alternating)) {
-        auto in = static_cast<const char*>(PyUnicode_DATA(text));
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    const void* data = PyUnicode_DATA(text);
+    switch (PyUnicode_KIND(text)) {
+    case PyUnicode_1BYTE_KIND: {
+        const bool ascii = PyUnicode_IS_ASCII(text);
+        if (!ascii && s == style::alternating) return convert_units(s, text, static_cast<const Py_UCS1*>(data), length);
+        auto in = static_cast<const char*>(data);
         if (auto nul = static_cast<const char*>(std::memchr(in, 0, static_cast<size_t>(length))))
-            return nul_at(nul - in);
+            return nul_at(s, nul - in);
         PyObject* result = PyUnicode_New(length, ascii ? 127 : 255);
         if (result == nullptr) return nullptr;
         convert(s, in, static_cast<char*>(PyUnicode_DATA(result)), length, true);
         return result;
     }
-    // Beyond ASCII: the UTF-8 CPython caches, else a temporary encoding that
-    // lets a str decoded with 'surrogateescape' convert like its bytes.
-    PyObject* encoded = nullptr;
-    Py_ssize_t n = 0;
-    const char* in = PyUnicode_IS_COMPACT(text) ? held_utf8(text, &n) : nullptr;
-    if (in == nullptr) {
-        encoded = PyUnicode_AsEncodedString(text, "utf-8", "surrogateescape");
-        if (encoded == nullptr) return nullptr;
-        in = PyBytes_AS_STRING(encoded);
-        n = PyBytes_GET_SIZE(encoded);
+    case PyUnicode_2BYTE_KIND:
+        return convert_units(s, text, static_cast<const Py_UCS2*>(data), length);
+    default:
+        return convert_units(s, text, static_cast<const Py_UCS4*>(data), length);
     }
-    PyObject* result = nullptr;
-    if (std::memchr(in, 0, static_cast<size_t>(n))) {
-        nul_at(PyUnicode_FindChar(text, 0, 0, length, 1));
-    } else {
-        char stack[stack_buffer];
-        char* out = n <= stack_buffer ? stack : static_cast<char*>(PyMem_Malloc(static_cast<size_t>(n)));
-        if (out == nullptr) {
-            PyErr_NoMemory();
-        } else {
-            convert(s, in, out, n, true);
-            result = PyUnicode_DecodeUTF8(out, n, "surrogateescape");
-            if (out != stack) PyMem_Free(out);
-        }
-    }
-    Py_XDECREF(encoded);
-    return result;
 }
 
 PyObject* convert_bytes(style s, const char* in, Py_ssize_t n, bool unlock) {
     if (auto nul = static_cast<const char*>(std::memchr(in, 0, static_cast<size_t>(n))))
-        return nul_at(nul - in);
+        return nul_at(s, nul - in);
     PyObject* result = PyBytes_FromStringAndSize(nullptr, n);
     if (result == nullptr) return nullptr;
     convert(s, in, PyBytes_AS_STRING(result), n, unlock);
@@ -123,13 +147,14 @@ PyObject* convert_bytes(style s, const char* in, Py_ssize_t n, bool unlock) {
 PyObject* convert_object(style s, PyObject* text) {
     if (PyUnicode_Check(text)) return convert_str(s, text);
     if (PyBytes_Check(text)) return convert_bytes(s, PyBytes_AS_STRING(text), PyBytes_GET_SIZE(text), true);
-    if (!PyByteArray_Check(text) && !PyMemoryView_Check(text)) {
-        PyErr_Format(PyExc_TypeError, "morvel: expected str, bytes, bytearray or memoryview, not %s",
-                     Py_TYPE(text)->tp_name);
+    if (!PyObject_CheckBuffer(text)) {
+        PyErr_Format(PyExc_TypeError, "morvel.%s() argument must be str or a bytes-like object, not '%s'",
+                     name_of(s), Py_TYPE(text)->tp_name);
         return nullptr;
     }
-    // Another thread may write to a bytearray or memoryview, so these keep
-    // the lock; a view that is not contiguous is copied first.
+    // Any other object with a buffer (bytearray, memoryview, array.array,
+    // mmap) is read as its bytes. Another thread may write to it, so it keeps
+    // the lock; a buffer that is not contiguous is copied first.
     Py_buffer view;
     if (PyObject_GetBuffer(text, &view, PyBUF_SIMPLE) == 0) {
         PyObject* result = convert_bytes(s, static_cast<const char*>(view.buf), view.len, false);
@@ -198,4 +223,9 @@ PyModuleDef definition = {
 
 }  // namespace
 
+#if defined(__GNUC__) && PY_VERSION_HEX < 0x03090000
+// Before 3.9, PyMODINIT_FUNC does not mark the function exported, and the
+// module is built with hidden visibility.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit__morvel();
+#endif
 PyMODINIT_FUNC PyInit__morvel() { return PyModuleDef_Init(&definition); }

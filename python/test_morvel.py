@@ -4,10 +4,13 @@ The module is the first morvel on the path: CTest runs these from the build's
 python/ directory, which holds the package with the extension just built.
 """
 
+import array
 import ast
 import ctypes
+import mmap
 import os
 import random
+import re
 import subprocess
 import sys
 import textwrap
@@ -129,6 +132,20 @@ class TypesTest(unittest.TestCase):
                 self.assertIs(type(got), bytes)
                 self.assertEqual(got, b"A Walk")
 
+    def test_any_object_with_a_byte_buffer(self):
+        # As a memoryview of it is taken, so is the object itself.
+        with mmap.mmap(-1, 6) as mapped:
+            mapped.write(b"a WALK")
+            inputs = [array.array("b", b"a WALK"), array.array("B", b"a WALK"), mapped,
+                      (ctypes.c_char * 6).from_buffer_copy(b"a WALK")]
+            for data in inputs:
+                with self.subTest(data=type(data).__name__):
+                    self.assertEqual(morvel.capitalized(data), b"A Walk")
+                    self.assertEqual(morvel.capitalized(memoryview(data)), b"A Walk")
+            self.assertEqual(morvel.upper(array.array("H", [0x6261])), b"AB" if sys.byteorder == "little" else b"BA")
+            with self.assertRaisesRegex(ValueError, "NUL at index 1$"):
+                morvel.upper(array.array("b", b"a\0"))
+
     def test_non_contiguous_memoryview(self):
         self.assertEqual(morvel.upper(memoryview(b"a.b.c.")[::2]), b"ABC")
 
@@ -154,12 +171,13 @@ class TypesTest(unittest.TestCase):
         self.assertEqual(text, "Hello, World!")
 
     def test_wrong_types(self):
-        import array
-
-        for bad in (None, 1, 1.5, ["a"], ("a",), object(), array.array("b", b"a")):
+        # The message names the function and the type, as CPython's own do.
+        for bad, name in ((None, "NoneType"), (1, "int"), (1.5, "float"), (["a"], "list"), (("a",), "tuple"),
+                          (object(), "object"), (type("Text", (), {})(), "Text")):
             for style in STYLES:
                 with self.subTest(style=style, bad=bad):
-                    with self.assertRaisesRegex(TypeError, "expected str, bytes"):
+                    with self.assertRaisesRegex(TypeError, r"^morvel\.%s\(\) argument must be str or a "
+                                                r"bytes-like object, not '%s'$" % (style, name)):
                         convert(style, bad)
         # A call takes exactly one text.
         with self.assertRaises(TypeError):
@@ -209,7 +227,7 @@ class TypesTest(unittest.TestCase):
                     try:
                         want = convert(style, text)
                     except ValueError as error:
-                        with self.assertRaisesRegex(ValueError, str(error)):
+                        with self.assertRaisesRegex(ValueError, re.escape(str(error))):
                             convert(style, cached)
                     else:
                         self.assertEqual(convert(style, cached), want)
@@ -222,9 +240,43 @@ class TypesTest(unittest.TestCase):
                 got = convert(style, text)
                 self.assertEqual(got.encode("utf-8", "surrogateescape"), convert(style, data))
 
-    def test_other_lone_surrogates_raise(self):
-        with self.assertRaises(UnicodeEncodeError):
-            morvel.upper("a\ud800b")
+    def test_surrogates_come_back_as_they_were(self):
+        # Escapes that spell valid UTF-8 stay escapes: the result is never a
+        # decoding of the converted bytes.
+        self.assertEqual(morvel.lower("caf\udcc3\udca9"), "caf\udcc3\udca9")
+        self.assertEqual(morvel.upper("A\ud800b\udfff"), "A\ud800B\udfff")
+        self.assertEqual(morvel.title("\ud83d\ude00 of THE end"), "\ud83d\ude00 of the End")
+
+    def test_random_texts_of_lone_and_paired_surrogates(self):
+        # A str converts as the bytes its characters stand for: a surrogate
+        # from U+DC80 to U+DCFF as the byte that 'surrogateescape' made it of,
+        # any other as its code point's three bytes. The oracle converts those
+        # bytes with the plain references and puts the ASCII results back; the
+        # other characters must all come back as they were.
+        rng = random.Random(3)
+        pieces = list("aZ .!?\t\n\r-'") + ["of", "THE", "é", "ÿ", "日", "😀", "\udc80", "\udcc3",
+                                                "\udca9", "\udcff", "\ud83d\ude00", "\udbff\udc00"]
+        pieces += [chr(rng.choice([rng.randrange(0xD800, 0xDC00), rng.randrange(0xDC00, 0xE000)]))
+                   for _ in range(24)]
+
+        def standing_for(c):
+            return c.encode("utf-8", "surrogateescape" if "\udc80" <= c <= "\udcff" else "surrogatepass")
+
+        for n in range(400):
+            text = "".join(rng.choice(pieces) for _ in range(rng.randrange(1, 30 if n < 350 else 400)))
+            widths = [len(standing_for(c)) for c in text]
+            data = b"".join(standing_for(c) for c in text)
+            for style in STYLES:
+                with self.subTest(style=style, text=text):
+                    got = convert(style, text)
+                    self.assertIs(type(got), str)
+                    self.assertEqual(len(got), len(text))
+                    converted = REFERENCES[style](data)
+                    want, at = [], 0
+                    for c, width in zip(text, widths):
+                        want.append(chr(converted[at]) if c < "\x80" else c)
+                        at += width
+                    self.assertEqual(got, "".join(want))
 
     @unittest.skipUnless(sys.platform.startswith("linux"), "needs RLIMIT_AS")
     def test_exhausted_memory_raises_memory_error(self):

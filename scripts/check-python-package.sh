@@ -1,58 +1,89 @@
 #!/usr/bin/env bash
-# The Python package as a user installs it: the source tree copied to a
-# temporary directory; from the copy a wheel (its tag and contents checked),
-# an sdist, and `pip install --no-build-isolation --no-index` of the copy into
-# a fresh venv and of the sdist into another (Debian's setuptools and wheel,
-# no network); the copy and the sdist's sources removed; then the module's
-# tests run from another directory against each installed package.
+# The Python package as a user installs it, then on every CPython it claims.
 #
-#   scripts/check-python-package.sh      (PYTHON=... picks the interpreter)
+# 1. With one interpreter (PYTHON, else the first python3 with setuptools and
+#    venv): the source tree copied to a temporary directory; from the copy a
+#    wheel built with CMAKE_ARGS=-DMORVEL_SIMD=OFF (its module without the
+#    AVX2 tier), then a plain one (its tag and contents checked, and the AVX2
+#    tier back: no cache of the first build was reused), an sdist, and
+#    `pip install --no-build-isolation --no-index` of the copy into a fresh
+#    venv and of the sdist into another (no network); the license and the
+#    supported versions checked in the installed metadata; the copy and the
+#    sdist's sources removed; then the module's tests run from another
+#    directory against each installed package.
+# 2. Every other CPython on this machine (python3.N on PATH, /usr/bin/python3,
+#    pyenv's versions), from the oldest that setup.cfg's python_requires
+#    names up: where it has setuptools, `pip install` of one shared copy of
+#    the tree into a fresh venv (the interpreters build one after another in
+#    the same tree, so a cache made for another interpreter would show),
+#    else the module built with CMake against it in a fresh build directory;
+#    then the tests. An interpreter older than python_requires is skipped,
+#    and the summary names every interpreter tested and skipped.
+#
+#   scripts/check-python-package.sh      (PYTHON=... picks the interpreter of 1)
 # Needs: python3-dev python3-venv python3-setuptools python3-wheel python3-pip
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source_dir=$PWD
-work=
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-python.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+unset MORVEL_LIBRARY PYTHONPATH LD_LIBRARY_PATH CMAKE_ARGS
 
+# Functions of the extension module compiled for the AVX2 tier.
+avx2_functions() { nm -C "$1" | grep -c 'morvel::avx2::' || true; }
 
-# Each distinct interpreter whose own site-packages has setuptools (the venv
-# sees it through --system-site-packages); PYTHON=... names one instead. With
-# the wheel package the build uses its bdist_wheel, without it setup.py's own.
-pythons=()
-if [[ -n ${PYTHON:-} ]]; then
-  pythons=("$PYTHON")
-else
+# The tests, from a directory of their own, with the interpreter given.
+tests_dir=$work/elsewhere
+mkdir "$tests_dir"
+cp python/test_morvel.py tests/reference.py tests/vectors.tsv "$tests_dir/"
+run_tests() { (cd "$tests_dir" && "$@" -B -m unittest -q test_morvel); }
+
+copy_tree() {
+  mkdir "$1"
+  git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$1"
+}
+
+# 1. The package with one interpreter.
+python=${PYTHON:-}
+if [[ -z $python ]]; then
   for candidate in python3 /usr/bin/python3; do
-    real=$(command -v "$candidate" >/dev/null && "$candidate" -c 'import sys; print(sys.executable)' 2>/dev/null) || continue
-    if "$candidate" -c 'import setuptools, venv, ensurepip' 2>/dev/null &&
-       [[ " ${seen:-} " != *" $real "* ]]; then
-      pythons+=("$candidate")
-      seen="${seen:-} $real"
+    if command -v "$candidate" >/dev/null && "$candidate" -c 'import setuptools, venv, ensurepip' 2>/dev/null; then
+      python=$candidate
+      break
     fi
   done
 fi
-((${#pythons[@]})) || fail "no python3 with setuptools and venv (Debian: python3-setuptools python3-wheel python3-venv)"
-
-# One interpreter's whole check (not indented: its here-documents end at column 0).
-check_with() {
-python=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-python.XXXXXX")
-cd "$source_dir"
+[[ -n $python ]] || fail "no python3 with setuptools and venv (Debian: python3-setuptools python3-wheel python3-venv)"
 say "interpreter $(command -v "$python") ($("$python" --version)," \
     "$("$python" -c 'import wheel' 2>/dev/null && echo "with wheel" || echo "without wheel"))"
 
 say "the sources (tracked and new files) copied to $work/src"
-mkdir "$work/src"
-git ls-files -z --cached --others --exclude-standard |
-  (cd "$source_dir" && tar --null -T - -cf -) | tar -xf - -C "$work/src"
-
-say "a wheel, offline"
-unset MORVEL_LIBRARY PYTHONPATH LD_LIBRARY_PATH
+copy_tree "$work/src"
 "$python" -m venv --system-site-packages "$work/venv"
 venv_python=$work/venv/bin/python
+module_of() { "$venv_python" - "$1" <<'PY'
+import sys, sysconfig, zipfile
+wheel = zipfile.ZipFile(sys.argv[1])
+name = "morvel/_morvel" + sysconfig.get_config_var("EXT_SUFFIX")
+sys.stdout.buffer.write(wheel.read(name))
+PY
+}
+
+say "a wheel with CMAKE_ARGS=-DMORVEL_SIMD=OFF, then a plain one, offline"
+CMAKE_ARGS=-DMORVEL_SIMD=OFF "$venv_python" -m pip wheel -q --no-build-isolation --no-index --no-deps \
+  -w "$work/wheels-scalar" "$work/src"
+module_of "$work"/wheels-scalar/morvel-*.whl >"$work/scalar.so"
 "$venv_python" -m pip wheel -q --no-build-isolation --no-index --no-deps -w "$work/wheels" "$work/src"
 wheel=$(cd "$work/wheels" && ls morvel-*.whl)
 echo "$wheel"
+module_of "$work/wheels/$wheel" >"$work/plain.so"
+scalar=$(avx2_functions "$work/scalar.so")
+plain=$(avx2_functions "$work/plain.so")
+echo "AVX2 functions: $scalar with MORVEL_SIMD=OFF, $plain in the plain build after it"
+[[ $scalar == 0 ]] || fail "CMAKE_ARGS=-DMORVEL_SIMD=OFF built $scalar AVX2 functions"
+if [[ $(uname -m) == x86_64 ]] && ((plain == 0)); then
+  fail "the plain build after one with MORVEL_SIMD=OFF has no AVX2 tier: it reused that build's cache"
+fi
 tag=$("$venv_python" -c 'import sys; print("cp%d%d" % sys.version_info[:2])')
 [[ $wheel =~ ^morvel-[0-9.]+-$tag-$tag-[a-z]+.*\.whl$ ]] ||
   fail "the wheel is not tagged $tag-$tag-PLATFORM: $wheel"
@@ -63,9 +94,10 @@ want = {"morvel/__init__.py", "morvel/__init__.pyi", "morvel/py.typed",
         "morvel/_morvel" + sysconfig.get_config_var("EXT_SUFFIX")}
 print("\n".join(sorted(names)))
 native = [n for n in names if not n.endswith((".py", ".pyi", ".typed")) and "dist-info" not in n]
-sys.exit(0 if want <= names and len(native) == 1 and not any("test" in n for n in names) else 1)
+licensed = any(n.endswith(".dist-info/LICENSE") or "/licenses/LICENSE" in n for n in names)
+sys.exit(0 if want <= names and len(native) == 1 and licensed and not any("test" in n for n in names) else 1)
 PY
-rm -rf "$work/wheels"
+rm -rf "$work/wheels" "$work/wheels-scalar"
 
 say "an sdist of the copy"
 (cd "$work/src" && "$venv_python" setup.py -q sdist -d "$work/sdist" >/dev/null)
@@ -78,34 +110,81 @@ say "pip install of the copy into one venv, of the sdist into another, then the 
 (cd "$work" && "$work/venv-sdist/bin/python" -m pip install -q --no-build-isolation --no-index "$sdist")
 rm -rf "$work/src" "$work/sdist"
 
-mkdir "$work/elsewhere"
-cp python/test_morvel.py tests/reference.py tests/vectors.tsv "$work/elsewhere/"
 for venv in venv venv-sdist; do
-say "the tests against the package installed in $venv, from $work/elsewhere"
+say "the metadata and the tests of the package installed in $venv, from $tests_dir"
 venv_python=$work/$venv/bin/python
 (
-cd "$work/elsewhere"
+cd "$tests_dir"
 site=$("$venv_python" -c 'import sysconfig; print(sysconfig.get_paths()["platlib"])')
-"$venv_python" -B - "$site" <<'PY' || fail "the installed package is not the one in the venv"
-import os, sys
+"$venv_python" -B - "$site" "$source_dir/setup.cfg" <<'PY' || fail "the installed package is not the one in the venv, or its metadata"
+import configparser, os, sys
 import morvel
+from importlib.metadata import metadata
 site = sys.argv[1]
 print(morvel.__file__, morvel._morvel.__file__, sep="\n")
 assert morvel.__file__ == os.path.join(site, "morvel", "__init__.py")
 assert os.path.dirname(morvel._morvel.__file__) == os.path.join(site, "morvel")
 assert morvel.title("a WALK in the park") == "A Walk in the Park"
 assert morvel.upper(b"caf\xc3\xa9") == b"CAF\xc3\xa9"
+meta = metadata("morvel")
+config = configparser.ConfigParser()
+config.read(sys.argv[2])
+print("License:", meta["License"], "| Requires-Python:", meta["Requires-Python"])
+assert meta["Name"] == "morvel" and meta["License"] == "MIT", meta
+assert meta["Requires-Python"] == config["options"]["python_requires"], meta["Requires-Python"]
+classifiers = meta.get_all("Classifier")
+assert "License :: OSI Approved :: MIT License" in classifiers, classifiers
+assert any(c.startswith("Programming Language :: Python :: 3.") for c in classifiers), classifiers
 PY
 # Nothing of the source tree is on the path: only this directory and the venv.
 "$venv_python" -B -c "import sys; bad = [p for p in sys.path if p.startswith('$source_dir')]; sys.exit(bool(bad))" ||
   fail "the source tree is on sys.path"
-"$venv_python" -B -m unittest -q test_morvel
 )
+run_tests "$venv_python"
 done
-rm -rf "$work"
-}
+first=$("$python" -c 'import os, sys; print(os.path.realpath(sys.executable))')
 
-for python in "${pythons[@]}"; do
-  check_with "$python"
+# 2. Every CPython on the machine, from the oldest claimed.
+oldest=$(sed -n 's/^python_requires *= *>= *\([0-9.]*\) *$/\1/p' setup.cfg)
+[[ -n $oldest ]] || fail "no python_requires = >=X.Y in setup.cfg"
+candidates=(python3 /usr/bin/python3)
+for minor in $(seq 6 20); do candidates+=("python3.$minor"); done
+candidates+=("${PYENV_ROOT:-$HOME/.pyenv}"/versions/*/bin/python3)
+say "every CPython on this machine from $oldest up"
+copy_tree "$work/shared-src"
+seen=" $first "
+tested=("$("$python" -c 'import platform; print(platform.python_version())') (the package, above)")
+skipped=()
+for candidate in "${candidates[@]}"; do
+  command -v "$candidate" >/dev/null 2>&1 || continue
+  facts=$("$candidate" -c 'import os, platform, sys
+print(os.path.realpath(sys.executable), platform.python_version(), platform.python_implementation())' 2>/dev/null) || continue
+  read -r real version implementation <<<"$facts"
+  [[ $seen == *" $real "* ]] && continue
+  seen+="$real "
+  [[ $implementation == CPython ]] || { skipped+=("$version ($implementation)"); continue; }
+  if ! "$candidate" -c "import sys; sys.exit(sys.version_info < tuple(map(int, '$oldest'.split('.'))))"; then
+    echo "SKIP: Python $version ($real): older than python_requires >=$oldest"
+    skipped+=("$version (older than $oldest)")
+    continue
+  fi
+  dir=$work/python-$version
+  if "$candidate" -c 'import setuptools, venv, ensurepip' 2>/dev/null; then
+    say "Python $version ($real): pip install into a fresh venv"
+    "$candidate" -m venv --system-site-packages "$dir"
+    (cd "$work" && "$dir/bin/python" -m pip install -q --no-build-isolation --no-index "$work/shared-src")
+    run_tests "$dir/bin/python"
+    tested+=("$version (pip)")
+  else
+    say "Python $version ($real): no setuptools, the module built with CMake in a fresh directory"
+    cmake -S "$work/shared-src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+      -DMORVEL_BUILD_TOOL=OFF -DPython3_EXECUTABLE="$real" >/dev/null
+    cmake --build "$dir" --target morvel_python -j"$jobs" >/dev/null
+    PYTHONPATH=$dir/python run_tests "$candidate"
+    tested+=("$version (CMake)")
+  fi
 done
+
+echo "check-python-package: tested on Python ${tested[*]/%/;}"
+((${#skipped[@]} == 0)) || echo "check-python-package: skipped Python ${skipped[*]/%/;}"
 echo "check-python-package: all passed"

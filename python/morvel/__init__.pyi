@@ -1,7 +1,7 @@
 # Types of the morvel module: a str gives a str, any bytes-like text gives bytes.
-from typing import List, Union, overload
+from typing import List, overload
 
-_Binary = Union[bytes, bytearray, memoryview]
+from _typeshed import ReadableBuffer as _Binary
 
 __all__: List[str]
 __version__: str
