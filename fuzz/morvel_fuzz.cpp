@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core.h"
+#include "emulated.h"
 #include "reference.h"
 
 namespace {
@@ -103,12 +104,22 @@ void check(const style& s, const bytes& text, const char* input, const unsigned 
     morvel_free(result);
 }
 
-// The whole input in spans through the conversion core, cut where its bytes
-// say, each span in a heap block of its own size. A NUL ends a text there,
-// and by lines a newline too: each piece must come out as the export gives
-// it, and the byte that ends it as it was.
+// The library's plain forms, which a tier leaves spans shorter than its width to.
+constexpr morvel::span_fn plain_forms[] = {
+#define MORVEL_FUZZ_PLAIN(name, kind) morvel::name##_plain,
+    MORVEL_STYLES(MORVEL_FUZZ_PLAIN)
+#undef MORVEL_FUZZ_PLAIN
+};
+
+// The whole input in spans through the conversion core (or, given a tier,
+// through that tier's forms where a span is as long as its width and the
+// plain forms elsewhere, as the core takes them), cut where its bytes say,
+// each span in a heap block of its own size. A NUL ends a text there, and by
+// lines a newline too: each piece must come out as the export gives it, and
+// the byte that ends it as it was.
 void check_spans(const style& s, morvel::style core_style, const bytes& text, const std::uint8_t* data,
-                 std::size_t size) {
+                 std::size_t size, const morvel::emulated::emulated_tier* tier = nullptr) {
+    const auto style_index = static_cast<int>(core_style);
     std::vector<std::size_t> cuts;
     for (std::size_t k = 0; k < 4 && k < size; ++k) cuts.push_back(text.empty() ? 0 : data[k] * 7919u % (text.size() + 1));
     std::sort(cuts.begin(), cuts.end());
@@ -133,17 +144,46 @@ void check_spans(const style& s, morvel::style core_style, const bytes& text, co
             auto* out = static_cast<unsigned char*>(std::malloc(n + 1));
             if (in == nullptr || out == nullptr) std::abort();
             if (n != 0) std::memcpy(in, text.data() + from, n);
-            const std::size_t done = morvel::convert_span(core_style, in, out, n, state, m, last);
+            const std::size_t done =
+                tier == nullptr ? morvel::convert_span(core_style, in, out, n, state, m, last)
+                : n >= tier->forms->width ? tier->forms->form[style_index](in, out, n, state, m, last)
+                                          : plain_forms[style_index](in, out, n, state, m, last);
             if (done > n || (last && done != n) || n - done > morvel::longest_minor_word)
-                fail(s, "a span held back more than it may", text, nullptr, 0, want);
+                fail(s, tier == nullptr ? "a span held back more than it may" : tier->name, text, nullptr, 0, want);
             got.insert(got.end(), out, out + done);
             std::free(in);
             std::free(out);
             from += done;
         }
         if (got != want)
-            fail(s, m == morvel::mode::whole ? "differs in spans" : "differs in spans by lines", text, got.data(),
-                 got.size(), want);
+            fail(s,
+                 tier != nullptr ? tier->name
+                 : m == morvel::mode::whole ? "differs in spans"
+                                            : "differs in spans by lines",
+                 text, got.data(), got.size(), want);
+    }
+}
+
+// Each tier built against SIMD Everywhere (emulated.h) that stands in for a
+// tier this process does not take: its form of the text up to the first NUL,
+// from a heap block of the text's own size, and its spans of the whole input.
+void check_emulated(const bytes& text, const bytes& all, const std::uint8_t* data, std::size_t size) {
+    const std::size_t n = text.size();
+    for (const morvel::emulated::emulated_tier& tier : morvel::emulated::tiers()) {
+        for (std::size_t k = 0; k < sizeof styles / sizeof styles[0]; ++k) {
+            if (n >= tier.forms->width) {
+                auto* in = static_cast<unsigned char*>(std::malloc(n));
+                auto* out = static_cast<unsigned char*>(std::malloc(n));
+                if (in == nullptr || out == nullptr) std::abort();
+                std::memcpy(in, text.data(), n);
+                tier.forms->text[k](in, out, n);
+                const bytes want = styles[k].reference(text);
+                if (!same(out, want.data(), n)) fail(styles[k], tier.name, text, out, n, want);
+                std::free(in);
+                std::free(out);
+            }
+            check_spans(styles[k], static_cast<morvel::style>(k), all, data, size, &tier);
+        }
     }
 }
 
@@ -170,6 +210,7 @@ void run_one(const std::uint8_t* data, std::size_t size) {
     const bytes all(data, data + size);
     for (std::size_t k = 0; k < sizeof styles / sizeof styles[0]; ++k)
         check_spans(styles[k], static_cast<morvel::style>(k), all, data, size);
+    check_emulated(text, all, data, size);
 
     // Bytes after the first NUL must not change any result.
     if (nul != nullptr && n + 1 < size) {

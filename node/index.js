@@ -31,15 +31,21 @@ const { markAsUntransferable } = require('node:worker_threads');
 
 const addonPath = path.join(__dirname, 'prebuilds', `${process.platform}-${process.arch}`, 'morvel.node');
 
-let addon;
-try {
-  addon = require(addonPath);
-} catch (error) {
-  if (error.code !== 'MODULE_NOT_FOUND') throw error;
-  const missing = new Error(`morvel: this package holds no addon for ${process.platform}-${process.arch} ` +
-    `(${addonPath}); build it from the source tree with \`npm install\` in node/`);
-  missing.code = 'MORVEL_ADDON_NOT_FOUND';
-  throw missing;
+// Where no addon fits the platform, or with MORVEL_WASM=1 in the environment,
+// the package takes its WebAssembly side (wasm-node.js), which has the
+// addon's functions and is called alike.
+let addon = null;
+let libraryPath = addonPath;
+if (process.env.MORVEL_WASM !== '1') {
+  try {
+    addon = require(addonPath);
+  } catch (error) {
+    if (error.code !== 'MODULE_NOT_FOUND' && error.code !== 'ERR_DLOPEN_FAILED') throw error;
+  }
+}
+if (addon === null) {
+  addon = require('./wasm-node.js');
+  libraryPath = addon.path;
 }
 
 // A Uint8Array is known by the intrinsic getters of %TypedArray%.prototype,
@@ -148,5 +154,5 @@ function wrap(name, native) {
 for (const name of addon.styles) exports[name] = wrap(name, addon[name]);
 // The library's version text, '1.0.0'.
 exports.version = addon.version;
-// The addon file loaded.
-exports.libraryPath = addonPath;
+// The file loaded: the addon, or the WebAssembly module.
+exports.libraryPath = libraryPath;

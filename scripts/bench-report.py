@@ -60,18 +60,11 @@ SSE2_TARGETS = {
     "sentence": (2.0, 6.6),
     "title": (2.0, 10.0),
 }
-# The tiers, fastest first: name, heading, the CPU flags each needs (as
-# src/core.cpp asks glibc for them), the tunable that leaves it the fastest,
-# and its targets.
-TIERS = [
-    ("avx512", "AVX-512", {"avx2", "bmi1", "bmi2", "avx512f", "avx512bw", "avx512vl", "avx512vbmi"},
-     "glibc.cpu.hwcaps=-AVX512F", TARGETS),
-    ("avx2", "AVX2", {"avx2", "bmi1", "bmi2"}, "glibc.cpu.hwcaps=-AVX2", TARGETS),
-    ("sse2", "SSE2", set(), None, SSE2_TARGETS),
-]
-TIER_NAMES = [t[0] for t in TIERS]
-HEADING = {t[0]: t[1] for t in TIERS}
-TIER_TARGETS = {t[0]: t[4] for t in TIERS}
+# The targets of each tier, by its name; TARGETS for any other.
+TIER_TARGETS = {"sse2": SSE2_TARGETS}
+# The build's tiers, fastest first, as its program morvel_tiers prints them
+# (read_tiers): name -> {"heading", "taken", "mask"}.
+TIERS = {}
 TARGET_SIZES = range(256, (1 << 20) + 1)  # where the second target applies
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -86,32 +79,39 @@ def size_name(n):
     return f"{n} B"
 
 
-def cpu_flags():
-    return set((first_line("/proc/cpuinfo", r"flags\s*:\s*(.*)") or "").split())
+def read_tiers(bench):
+    """The build's tiers from the test program beside the benchmark (tests/tiers.cpp), which
+    prints each tier's facts (cmake/tiers.cmake) and whether this CPU takes it."""
+    program = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(bench))), "tests", "morvel_tiers")
+    if not os.access(program, os.X_OK):
+        return False
+    env = dict(os.environ)
+    env.pop("GLIBC_TUNABLES", None)  # what the CPU has
+    lines = subprocess.run([program], env=env, capture_output=True, text=True, check=True).stdout.splitlines()
+    for line in lines:
+        name, heading, taken, tunable_mask, _flags, _features = line.split("\t")
+        TIERS[name] = {"heading": heading, "taken": taken == "yes",
+                       "mask": None if tunable_mask == "-" else tunable_mask}
+    return True
 
 
-def build_has_avx512(bench):
-    cache = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(bench))), "CMakeCache.txt")
-    return (first_line(cache, r"MORVEL_AVX512:\w+=(.*)") or "OFF").upper() in ("ON", "1", "TRUE", "YES")
+def heading(tier):
+    return TIERS[tier]["heading"] if tier in TIERS else tier
 
 
 def present_tiers(bench):
-    """The tiers this CPU has, fastest first, and a note on any the build lacks."""
-    flags = cpu_flags()
-    tiers = [name for name, _, needs, _, _ in TIERS if needs <= flags]
-    note = None
-    if "avx512" in tiers and not build_has_avx512(bench):
-        tiers.remove("avx512")
-        note = "this CPU has the AVX-512 tier, which the build lacks (configure with -DMORVEL_AVX512=ON)"
-    return tiers, note
+    """The tiers of the build that this CPU takes, fastest first, and a note when they are not known."""
+    if not read_tiers(bench):
+        return [], f"no tests/morvel_tiers beside {bench} (build its target morvel_tiers) to name the tiers"
+    return [name for name, facts in TIERS.items() if facts["taken"]], None
 
 
 def mask(tier, tiers):
     """The tunable that leaves `tier` the fastest of `tiers` (None for the fastest)."""
     above = tiers[: tiers.index(tier)]
-    if not above:
+    if not above or not TIERS.get(above[-1], {}).get("mask"):
         return None
-    return dict((t[0], t[3]) for t in TIERS)[above[-1]]
+    return "glibc.cpu.hwcaps=-" + TIERS[above[-1]]["mask"]
 
 
 def run(args, tier, tiers):
@@ -220,7 +220,8 @@ def table(runs, show_offset):
     for style in STYLES:
         first = style
         for tier, data in runs:
-            row(first, f"`morvel_{style}`, {HEADING[tier]} tier", data, f"morvel_{style}", TIER_TARGETS[tier])
+            row(first, f"`morvel_{style}`, {heading(tier)} tier", data, f"morvel_{style}",
+                TIER_TARGETS.get(tier, TARGETS))
             first = ""
         row("", "plain byte loop", times, f"naive_{style}", None)
         if style in ("lower", "upper"):
@@ -231,7 +232,7 @@ def table(runs, show_offset):
         for s in sizes:
             worst = max((t for (name, size, _), t in data.items() if name == "frame" and size == s), default=0)
             cells.append(f"{s / worst:.2f}" if worst else "")
-        lines.append(f"| frame | GB/s, slowest offset, {HEADING[tier]} tier | " + " | ".join(cells) + " | |")
+        lines.append(f"| frame | GB/s, slowest offset, {heading(tier)} tier | " + " | ".join(cells) + " | |")
     return lines, misses
 
 
@@ -257,7 +258,7 @@ def chart(runs, path, title):
         axis.set_xticks(sizes, [size_name(s) for s in sizes])
         axis.minorticks_off()
         axis.set_ylim(0, max(2.0, peak * 1.08))
-        axis.set_title(f"{HEADING[tier]} tier" + (f" ({mask(tier, [t for t, _ in runs])})"
+        axis.set_title(f"{heading(tier)} tier" + (f" ({mask(tier, [t for t, _ in runs])})"
                                                    if mask(tier, [t for t, _ in runs]) else ""))
         axis.set_xlabel("text size")
         axis.grid(True, linewidth=0.3)
@@ -301,7 +302,7 @@ def machine(bench, tiers):
         except (OSError, IndexError):
             pass
     libc = " ".join(platform.libc_ver()) or "unknown C library"
-    named = ", ".join(HEADING[t] + (f" with {mask(t, tiers)}" if mask(t, tiers) else " as it is") for t in tiers)
+    named = ", ".join(heading(t) + (f" with {mask(t, tiers)}" if mask(t, tiers) else " as it is") for t in tiers)
     return f"{cpu_name()}, {os.cpu_count()} CPUs; {compiler}; {libc}; the tiers measured: {named}."
 
 
@@ -330,8 +331,8 @@ def need_matplotlib():
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--json", action="append", default=[], metavar="[TIER=]PATH",
-                   help="read this morvel_bench JSON output instead of running; TIER is one of "
-                        f"{', '.join(TIER_NAMES)} (default: the fastest this CPU has); repeat for each tier")
+                   help="read this morvel_bench JSON output instead of running; TIER is a tier of the build "
+                        "(tests/morvel_tiers prints them; default: the fastest this CPU has); repeat for each tier")
     p.add_argument("--sse2-json", help="the same as --json sse2=PATH")
     p.add_argument("--tiers", default="all",
                    help="all (the tiers of the build that this CPU has), top (the fastest of them), "
@@ -354,15 +355,16 @@ def main():
         need_matplotlib()
 
     present, note = present_tiers(args.bench)
+    names = list(TIERS)
     if args.tiers == "all":
         tiers = present
     elif args.tiers == "top":
         tiers = present[:1]
     else:
-        tiers = [t for t in TIER_NAMES if t in args.tiers.split(",")]
-        unknown = set(args.tiers.split(",")) - set(TIER_NAMES)
+        tiers = [t for t in names if t in args.tiers.split(",")]
+        unknown = set(args.tiers.split(",")) - set(names)
         if unknown:
-            p.error(f"unknown tier {', '.join(sorted(unknown))}; the tiers are {', '.join(TIER_NAMES)}")
+            p.error(f"unknown tier {', '.join(sorted(unknown))}; the tiers are {', '.join(names)}")
         missing = [t for t in tiers if t not in present]
         if missing and not args.json:
             p.error(f"this CPU or build lacks the tier {', '.join(missing)} (it has {', '.join(present)})")
@@ -372,11 +374,16 @@ def main():
     given = args.json + ([f"sse2={args.sse2_json}"] if args.sse2_json else [])
     for item in given:
         tier, _, path = item.rpartition("=")
-        if tier and tier not in TIER_NAMES:
+        if tier and names and tier not in names:
             p.error(f"--json {item}: unknown tier {tier}")
+        if not tier and not present:
+            p.error(f"--json {item}: name its tier (TIER=PATH): {note}")
         paths[tier or present[0]] = path
     if given:
-        tiers = [t for t in TIER_NAMES if t in paths]  # the runs read, in tier order
+        # The runs read, in tier order.
+        tiers = [t for t in names if t in paths] + [t for t in paths if t not in names]
+    elif not present:
+        sys.exit(f"bench-report: {note}")
     else:
         paths = {tier: run(args, tier, present) for tier in tiers}
 
@@ -392,6 +399,10 @@ def main():
     print(machine(args.bench, present if not given else tiers))
     if note:
         print(f"Note: {note}.")
+    for name, facts in TIERS.items():
+        if not facts["taken"] and not given:
+            print(f"SKIP: no {facts['heading']} on this CPU ({cpu_name()}): that tier was not timed",
+                  file=sys.stderr)
     print()
     lines, misses = table(runs, args.show_offset)
     offsets = ", ".join(str(o) for o in sorted({o for (_, _, o) in runs[0][1]}))

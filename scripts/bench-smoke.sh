@@ -8,7 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 cmake --preset release
-cmake --build --preset release --target morvel_bench
+cmake --build --preset release --target morvel_bench morvel_tiers
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

@@ -2,7 +2,8 @@
 # The whole test suite under AddressSanitizer and UBSan (no recovery), then
 # the threaded tests under ThreadSanitizer, both built with clang, each on
 # every x86-64 tier this CPU has in turn (glibc.cpu.hwcaps masks the tiers
-# above it; scripts/tiers.sh). The AVX-512 tier is built where the CPU has it.
+# above it; scripts/tiers.sh). The tiers the CPU lacks run there too, built
+# against SIMD Everywhere (morvel_core_tests and the fuzz replay).
 # Tests that replace malloc (label interposed) are left out.
 # Needs: clang libclang-rt-14-dev
 set -euo pipefail
@@ -10,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 source scripts/tiers.sh
 
 echo "-- AddressSanitizer + UBSan"
-cmake --preset asan "$(avx512_option)" >/dev/null
+cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 for tier in $(machine_tiers); do
   echo "-- the $(tier_label "$tier") tier"
@@ -22,10 +23,9 @@ for tier in $(machine_tiers); do
     ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan -j"$jobs" -R '^(python\.|morvel_cli$)' --output-on-failure
 done
-cpu_has_avx512 || avx512_skip
 
 echo "-- ThreadSanitizer"
-cmake --preset tsan "$(avx512_option)" >/dev/null
+cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j"$jobs"
 # The preset selects the threaded tests; make sure there is one.
 count=$(ctest --preset tsan -N | sed -n 's/^Total Tests: //p')
@@ -34,5 +34,4 @@ for tier in $(machine_tiers); do
   echo "-- the $(tier_label "$tier") tier"
   env $(tier_env "$tier") ctest --preset tsan -j"$jobs"
 done
-cpu_has_avx512 || avx512_skip
 echo "sanitizers: all checks passed"

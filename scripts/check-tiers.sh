@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# The CPU tiers of the x86-64 library:
-# - in the default preset's build, only functions of the AVX2 tier
-#   (morvel::avx2::) hold VEX instructions and no function holds an EVEX one,
-#   so nothing that a CPU without AVX2 runs was compiled for it; in a build
-#   with MORVEL_AVX512=ON (the avx512 preset; only compiled where the CPU lacks
-#   AVX-512), only the AVX-512 tier's functions (morvel::avx512::) hold EVEX
-#   instructions (zmm, mask registers) and VEX ones lie in those two tiers;
-#   each tier does hold its own;
+# The CPU tiers of the x86-64 library (their facts from scripts/tiers.sh):
+# - in the default preset's build, only functions of the AVX-512 tier
+#   (morvel::avx512::) hold EVEX instructions (zmm, mask registers) and VEX
+#   ones lie only there and in the AVX2 tier's (morvel::avx2::), so nothing
+#   that a CPU without them runs was compiled for them; each tier does hold
+#   its own; in a build with -DMORVEL_AVX512=OFF (the no-avx512 preset) no
+#   function holds an EVEX one;
 # - after loading, the library has no writable data: every writable section
 #   lies in the part that the loader makes read-only (GNU_RELRO);
 # - a title of 4 KiB takes each tier the CPU has as glibc.cpu.hwcaps masks
 #   the tiers above it (checked with gdb breakpoints);
-# - on a CPU with the AVX-512 tier, the whole test suite on it (the default
-#   workflow runs it on the AVX2 and SSE2 tiers).
-# Where the CPU lacks AVX-512, each check of that tier prints one SKIP line.
+# - on a CPU with the AVX-512 tier, the whole test suite on the AVX2 tier
+#   below it (the default workflow runs it on the fastest tier and on SSE2).
+# Where the CPU lacks AVX-512, the check that needs its instructions (gdb)
+# prints one SKIP line; its forms are tested emulated (morvel_core_tests).
 # Needs: binutils gdb
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -40,38 +40,32 @@ in_tier() { awk -F'\t' -v tier="$1" '$3 ~ "(^|[ *&])morvel::" tier "::"'; }
 not_in_tier() { awk -F'\t' -v tier="$1" '$3 !~ "(^|[ *&])morvel::" tier "::"'; }
 
 lib=build/default/tavrin-morvel.so
+built=$(built_tiers)
 counts=$(instructions_by_function "$lib")
-outside=$(not_in_tier avx2 <<<"$counts")
-[[ -z $outside ]] || fail "VEX or EVEX instructions outside the AVX2 tier of $lib (VEX, EVEX, function):"$'\n'"$outside"
-evex=$(awk -F'\t' '$2 > 0' <<<"$counts")
-[[ -z $evex ]] || fail "EVEX instructions in $lib, which has no AVX-512 tier:"$'\n'"$evex"
+outside=$(not_in_tier avx2 <<<"$counts" | not_in_tier avx512)
+[[ -z $outside ]] || fail "VEX or EVEX instructions outside the AVX2 and AVX-512 tiers of $lib (VEX, EVEX, function):"$'\n'"$outside"
+outside=$(awk -F'\t' '$2 > 0' <<<"$counts" | not_in_tier avx512)
+[[ -z $outside ]] || fail "EVEX instructions outside the AVX-512 tier of $lib:"$'\n'"$outside"
 inside=$(awk -F'\t' '$1 > 0' <<<"$counts" | in_tier avx2 | wc -l)
-((inside > 0)) || fail "the AVX2 tier holds no VEX instructions (is it built?)"
-echo "tiers: VEX instructions in $inside functions, all of them in morvel::avx2; no EVEX"
-
-# The same library with the AVX-512 tier, where the compiler builds it: the
-# whole build and its tests on a CPU with the tier, the library alone elsewhere.
-avx512_flags=(-mavx512f -mavx512bw -mavx512vl -mavx512vbmi -mavx2 -mbmi -mbmi2)
-if ! echo 'int main() { return 0; }' | c++ "${avx512_flags[@]}" -x c++ -o /dev/null - 2>/dev/null; then
-  cpu_has_avx512 && fail "this CPU has AVX-512 but the compiler does not build the tier"
-  echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1))"
+((inside > 0)) || fail "the AVX2 tier of $lib holds no VEX instructions (is it built?)"
+if [[ " $built " == *" avx512 "* ]]; then
+  evex=$(awk -F'\t' '$2 > 0' <<<"$counts" | in_tier avx512 | wc -l)
+  ((evex > 0)) || fail "the AVX-512 tier of $lib holds no EVEX instructions"
+  echo "tiers: EVEX instructions in $evex functions, all of them in morvel::avx512; VEX only there and in morvel::avx2 ($inside functions)"
 else
-  cmake --preset avx512 >/dev/null
-  targets=(--target tavrin-morvel)
-  cpu_has_avx512 && targets=()
-  cmake --build --preset avx512 -j"$jobs" "${targets[@]}" >build/avx512/check-tiers-build.log 2>&1 ||
-    { tail -n 30 build/avx512/check-tiers-build.log >&2; fail "the build with MORVEL_AVX512=ON failed"; }
-  lib512=build/avx512/tavrin-morvel.so
-  counts=$(instructions_by_function "$lib512")
-  outside=$(not_in_tier avx2 <<<"$counts" | not_in_tier avx512)
-  [[ -z $outside ]] || fail "VEX or EVEX instructions outside the AVX2 and AVX-512 tiers of $lib512:"$'\n'"$outside"
-  outside=$(awk -F'\t' '$2 > 0' <<<"$counts" | not_in_tier avx512)
-  [[ -z $outside ]] || fail "EVEX instructions outside the AVX-512 tier of $lib512:"$'\n'"$outside"
-  inside=$(awk -F'\t' '$2 > 0' <<<"$counts" | in_tier avx512 | wc -l)
-  ((inside > 0)) || fail "the AVX-512 tier of $lib512 holds no EVEX instructions"
-  [[ -n $(awk -F'\t' '$1 > 0' <<<"$counts" | in_tier avx2) ]] || fail "the AVX2 tier of $lib512 holds no VEX instructions"
-  echo "tiers: with MORVEL_AVX512=ON, EVEX instructions in $inside functions, all of them in morvel::avx512; VEX only there and in morvel::avx2"
+  [[ -z $(awk -F'\t' '$2 > 0' <<<"$counts") ]] || fail "EVEX instructions in $lib, which has no AVX-512 tier"
+  echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1)); VEX instructions in $inside functions, all of them in morvel::avx2"
 fi
+
+# Without the AVX-512 tier (-DMORVEL_AVX512=OFF): no EVEX at all.
+cmake --preset no-avx512 >/dev/null
+cmake --build --preset no-avx512 --target tavrin-morvel >build/no-avx512/check-tiers-build.log 2>&1 ||
+  { tail -n 30 build/no-avx512/check-tiers-build.log >&2; fail "the build with MORVEL_AVX512=OFF failed"; }
+lib_off=build/no-avx512/tavrin-morvel.so
+counts=$(instructions_by_function "$lib_off")
+[[ -z $(awk -F'\t' '$2 > 0' <<<"$counts") ]] || fail "EVEX instructions in $lib_off, built with MORVEL_AVX512=OFF"
+[[ -z $(not_in_tier avx2 <<<"$counts") ]] || fail "VEX instructions outside the AVX2 tier of $lib_off"
+echo "tiers: with MORVEL_AVX512=OFF, no EVEX; VEX only in morvel::avx2"
 
 # Writable sections must all lie inside GNU_RELRO.
 relro=$(readelf -lW "$lib" | awk '$1 == "GNU_RELRO" { print $3, $6 }')
@@ -114,9 +108,8 @@ tier_taken() {
     done |
     sort -u | tr '\n' ' ' | sed 's/ $//'
 }
-# The host of the build with every tier this CPU has.
-host=build/default/tools/morvel built="avx2 sse2"
-cpu_has_avx512 && host=build/avx512/tools/morvel built="avx512 avx2 sse2"
+# The host of the default build, which has every tier.
+host=build/default/tools/morvel
 summary=()
 for tier in $(machine_tiers); do
   got=$(tier_taken "$host" $(tier_env "$tier"))
@@ -124,11 +117,11 @@ for tier in $(machine_tiers); do
   summary+=("$(tier_label "$tier")")
 done
 echo "tiers: a title of 4 KiB takes each tier: $(IFS=';'; echo "${summary[*]}" | sed 's/;/, /g')"
+for tier in $built; do cpu_has_tier "$tier" || tier_skip "$tier"; done
 
-# The whole suite on the AVX-512 tier (the tier check above has taken it).
+# The whole suite on the AVX2 tier, below the AVX-512 one.
 if cpu_has_avx512; then
-  ctest --test-dir build/avx512 -j"$jobs" --output-on-failure
-else
-  avx512_skip
+  cmake --build --preset default -j"$jobs" >/dev/null
+  env $(tier_env avx2) ctest --test-dir build/default -j"$jobs" --output-on-failure
 fi
 echo "tiers: all checks passed"

@@ -40,32 +40,50 @@ for f in "$dll" "$exe"; do
   done <<<"$imports"
 done
 
-# The AVX2 tier. Only its functions (morvel::avx2) hold VEX instructions, and
-# its object moves no vector to or from the stack with an aligned move: Win64
-# keeps the stack aligned to 16 bytes and GCC does not realign it for 32-byte
-# spills, so the unit is assembled with -muse-unaligned-vector-move.
-vex=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn -C "$dll" | awk '
-  /^[0-9a-f]+ <.*>:$/ { name = substr($0, index($0, "<") + 1); sub(/>:$/, "", name); next }
-  /^ +[0-9a-f]+:\t/ { split($0, f, "\t"); m = f[2]; sub(/ .*/, "", m); if (m ~ /^v/) vex[name]++ }
-  END { for (n in vex) print vex[n] "\t" n }')
-outside=$(awk -F'\t' '$2 !~ /(^|[ *&])morvel::avx2::/' <<<"$vex")
-[[ -z $outside ]] || fail "VEX instructions outside the AVX2 tier of $dll:"$'\n'"$outside"
-inside=$(grep -c . <<<"$vex" || true)
-((inside > 0)) || fail "the AVX2 tier of $dll holds no VEX instructions (is it built?)"
-avx2_object=$build/CMakeFiles/morvel_core.dir/src/avx2.cpp.obj
-grep -A3 "^build CMakeFiles/morvel_core.dir/src/avx2.cpp.obj:" "$build/build.ninja" | grep -q -- -muse-unaligned-vector-move ||
-  fail "$avx2_object is not assembled with -muse-unaligned-vector-move"
-aligned=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$avx2_object" |
-          grep -E $'\tv?mov(dqa|dqa32|dqa64|aps|apd|ntdq|ntdqa|ntps|ntpd) .*\(%r[sb]p\)' || true)
-[[ -z $aligned ]] || fail "aligned vector moves to or from the stack in $avx2_object:"$'\n'"$aligned"
-# Windows reports AVX2 but not BMI1 or BMI2, so the unit is compiled without
-# them. (GCC's tzcnt for a count of trailing zeros, which objdump shows, is
-# rep bsf: where BMI1 is missing it runs as bsf, with the same result for
-# every nonzero input, the only ones the count is taken of.)
-bmi=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$avx2_object" |
-      awk -F'\t' 'NF >= 2 { split($2, m, " "); if (m[1] ~ /^(andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|lzcnt)$/) print }')
-[[ -z $bmi ]] || fail "BMI instructions in $avx2_object, which Windows cannot tell the CPU has:"$'\n'"$bmi"
-echo "-- $dll: VEX instructions in $inside functions, all in morvel::avx2; no aligned vector move on the stack; no BMI"
+# The AVX2 tier of the DLL in build directory $1. Only its functions
+# (morvel::avx2) hold VEX instructions, and its object moves no vector to or
+# from the stack with an aligned move: Win64 keeps the stack aligned to 16
+# bytes and GCC does not realign it for 32-byte spills, so the unit is
+# assembled with -muse-unaligned-vector-move.
+check_avx2_tier() {
+  local build=$1 dll=$1/tavrin-morvel.dll vex outside inside aligned bmi
+  vex=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn -C "$dll" | awk '
+    /^[0-9a-f]+ <.*>:$/ { name = substr($0, index($0, "<") + 1); sub(/>:$/, "", name); next }
+    /^ +[0-9a-f]+:\t/ { split($0, f, "\t"); m = f[2]; sub(/ .*/, "", m); if (m ~ /^v/) vex[name]++ }
+    END { for (n in vex) print vex[n] "\t" n }')
+  outside=$(awk -F'\t' '$2 !~ /(^|[ *&])morvel::avx2::/' <<<"$vex")
+  [[ -z $outside ]] || fail "VEX instructions outside the AVX2 tier of $dll:"$'\n'"$outside"
+  inside=$(grep -c . <<<"$vex" || true)
+  ((inside > 0)) || fail "the AVX2 tier of $dll holds no VEX instructions (is it built?)"
+  local avx2_object=$build/CMakeFiles/morvel_tier_avx2.dir/src/avx2.cpp.obj
+  grep -A3 "^build CMakeFiles/morvel_tier_avx2.dir/src/avx2.cpp.obj:" "$build/build.ninja" | grep -q -- -muse-unaligned-vector-move ||
+    fail "$avx2_object is not assembled with -muse-unaligned-vector-move"
+  aligned=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$avx2_object" |
+            grep -E $'\tv?mov(dqa|dqa32|dqa64|aps|apd|ntdq|ntdqa|ntps|ntpd) .*\(%r[sb]p\)' || true)
+  [[ -z $aligned ]] || fail "aligned vector moves to or from the stack in $avx2_object:"$'\n'"$aligned"
+  # Windows reports AVX2 but not BMI1 or BMI2, so the unit is compiled without
+  # them. (GCC's tzcnt for a count of trailing zeros, which objdump shows, is
+  # rep bsf: where BMI1 is missing it runs as bsf, with the same result for
+  # every nonzero input, the only ones the count is taken of.)
+  bmi=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$avx2_object" |
+        awk -F'\t' 'NF >= 2 { split($2, m, " "); if (m[1] ~ /^(andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|lzcnt)$/) print }')
+  [[ -z $bmi ]] || fail "BMI instructions in $avx2_object, which Windows cannot tell the CPU has:"$'\n'"$bmi"
+  echo "-- $dll: VEX instructions in $inside functions, all in morvel::avx2; no aligned vector move on the stack; no BMI"
+}
+check_avx2_tier "$build"
+
+# The same cross-build configured without a toolchain file, as a newcomer
+# might (CMAKE_SYSTEM_PROCESSOR is then empty): the build decides from what
+# the compiler targets, so it has the same tiers, with their flags.
+plain_build=build/mingw-plain
+cmake -S . -B "$plain_build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc \
+  -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++ -DCMAKE_BUILD_TYPE=Release >"$plain_build.log" 2>&1 ||
+  { tail -n 30 "$plain_build.log" >&2; fail "configuring the cross-build without a toolchain file failed"; }
+grep -q -- '-- morvel: CPU tiers avx2;sse2$' "$plain_build.log" ||
+  fail "the cross-build without a toolchain file has not the tiers avx2 and sse2: $(grep 'CPU tiers' "$plain_build.log")"
+cmake --build "$plain_build" -j"$jobs" --target tavrin-morvel morvel >>"$plain_build.log" 2>&1 ||
+  { tail -n 30 "$plain_build.log" >&2; fail "the cross-build without a toolchain file failed"; }
+check_avx2_tier "$plain_build"
 
 # The host that loads the DLL by name, linked like the project's programs,
 # with the sample conversions of tests/vectors.tsv as a header.

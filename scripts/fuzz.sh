@@ -2,8 +2,9 @@
 # Fuzz the seven converting exports against the tests' reference forms
 # (tests/reference.h), built with clang, libFuzzer, AddressSanitizer and UBSan
 # (no recovery), on each x86-64 tier this CPU has in turn, with glibc masking
-# the tiers above it (scripts/tiers.sh; the time is shared among them). The
-# AVX-512 tier is built where the CPU has it.
+# the tiers above it (scripts/tiers.sh; the time is shared among them). Every
+# input also goes through the tier units built against SIMD Everywhere, so
+# the tiers the CPU lacks are fuzzed too.
 #   scripts/fuzz.sh                 about 100 s on 2 workers
 #   FUZZ_TIME=600 FUZZ_JOBS=4 scripts/fuzz.sh
 # Inputs that libFuzzer finds go to build/fuzz/corpus (fuzz/corpus is only
@@ -16,7 +17,7 @@ source scripts/tiers.sh
 time_limit=${FUZZ_TIME:-100}
 workers=${FUZZ_JOBS:-2}
 
-cmake --preset fuzz "$(avx512_option)" >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"
 
 fuzzer=build/fuzz/fuzz/morvel_fuzz
@@ -49,5 +50,4 @@ fuzz_tier() {
   fi
 }
 for tier in "${tiers[@]}"; do fuzz_tier "$tier" $(tier_env "$tier"); done
-cpu_has_avx512 || avx512_skip
 echo "fuzz: $(find build/fuzz/corpus -type f | wc -l) inputs in build/fuzz/corpus, no failure"

@@ -3,11 +3,11 @@
 // only when the C library reports that the CPU has all three.
 #include "tiers.h"
 
-#if defined(MORVEL_TIER_AVX2)
+#define MORVEL_TIER MORVEL_TIER_NAMESPACE(avx2)
 
-#include <immintrin.h>
+#include "x86.h"
 
-namespace morvel::avx2 {
+namespace morvel::MORVEL_TIER {
 namespace {
 
 struct simd {
@@ -71,10 +71,7 @@ struct simd {
 };
 
 }  // namespace
-}  // namespace morvel::avx2
+}  // namespace morvel::MORVEL_TIER
 
-#define MORVEL_TIER avx2
 #define MORVEL_TIER_TABLE_LOOKUPS 1
 #include "kernels/all.h"
-
-#endif

@@ -1,11 +1,11 @@
 // The AVX-512 tier: 64-byte vectors, mask registers and byte permutes. This
 // unit alone is compiled with the AVX-512 flags (F, BW, VL, VBMI, with AVX2
 // and BMI2); the core takes it only when the C library reports that the CPU
-// has every one of them, and AVX2 as well. It is built only with the CMake
-// option MORVEL_AVX512.
+// has every one of them, and AVX2 as well (cmake/tiers.cmake). The CMake
+// option MORVEL_AVX512=OFF leaves it out.
 #include "tiers.h"
 
-#if defined(MORVEL_TIER_AVX512)
+#define MORVEL_TIER MORVEL_TIER_NAMESPACE(avx512)
 
 // GCC 12's AVX-512 intrinsics start some results from an undefined vector,
 // which its own warnings then report as uninitialized.
@@ -13,9 +13,9 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#include <immintrin.h>
+#include "x86.h"
 
-namespace morvel::avx512 {
+namespace morvel::MORVEL_TIER {
 namespace {
 
 // Lane k of `up` names lane k - 1 (lane 0 names lane 63, which is replaced),
@@ -38,10 +38,11 @@ constexpr permutes lane_moves = make_permutes();
 struct simd {
     using vec = __m512i;
     static constexpr size_t width = 64;
-    // As the AVX2 tier's lengths, for want of a measurement on a CPU that
-    // has the tier.
-    static constexpr size_t from_per_byte = 256;
-    static constexpr size_t from_by_words = 64;
+    // From one block for every style: measured on a Zen 5 (AMD EPYC, family
+    // 26 model 2), its per-byte forms at 64 to 128 bytes and its title at 64
+    // to 160 bytes are no slower than the AVX2 tier's choice there.
+    static constexpr size_t from_per_byte = width;
+    static constexpr size_t from_by_words = width;
 
     static vec load(const byte* p) { return _mm512_loadu_si512(p); }
     static void store(byte* p, vec v) { _mm512_storeu_si512(p, v); }
@@ -67,7 +68,7 @@ struct simd {
 
     static vec shift_down(vec v, byte last) {
         const vec moved = _mm512_permutexvar_epi8(_mm512_loadu_si512(lane_moves.down), v);
-        return _mm512_mask_set1_epi8(moved, __mmask64{1} << 63, static_cast<char>(last));
+        return _mm512_mask_set1_epi8(moved, mask64{1} << 63, static_cast<char>(last));
     }
 
     static vec odd_lanes() { return _mm512_set1_epi16(0x2000); }
@@ -82,10 +83,7 @@ struct simd {
 };
 
 }  // namespace
-}  // namespace morvel::avx512
+}  // namespace morvel::MORVEL_TIER
 
-#define MORVEL_TIER avx512
 #define MORVEL_TIER_TABLE_LOOKUPS 1
 #include "kernels/all.h"
-
-#endif

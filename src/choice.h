@@ -6,9 +6,10 @@
 #ifndef MORVEL_SRC_CHOICE_H
 #define MORVEL_SRC_CHOICE_H
 
+#include "tier_list.h"
 #include "tiers.h"
 
-#if defined(MORVEL_TIER_AVX2) && defined(_WIN32)
+#if defined(MORVEL_CPU_FEATURES_WINDOWS)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -16,7 +17,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#elif defined(MORVEL_TIER_AVX2)
+#endif
+#if defined(MORVEL_CPU_FEATURES_GLIBC)
 // glibc's header spells its result type _Bool, which clang does not take in C++.
 #if defined(__clang__)
 #define _Bool bool
@@ -30,38 +32,16 @@
 namespace morvel {
 
 // Each tier's table, defined by its unit (kernels/forms.h).
-#if defined(MORVEL_TIER_AVX512)
-namespace avx512 { extern const tier_forms forms; }
-#endif
-#if defined(MORVEL_TIER_AVX2)
-namespace avx2 { extern const tier_forms forms; }
-#endif
-#if defined(MORVEL_TIER_SSE2)
-namespace sse2 { extern const tier_forms forms; }
-#endif
-#if defined(MORVEL_TIER_NEON)
-namespace neon { extern const tier_forms forms; }
-#endif
+#define MORVEL_TIER_TABLE(name, heading, flags, features, mask, active) \
+    namespace name {                                                    \
+    extern const tier_forms forms;                                      \
+    }
+MORVEL_TIER_LIST(MORVEL_TIER_TABLE)
+#undef MORVEL_TIER_TABLE
 
 namespace {
 
 MORVEL_WHOLE_TEXT_FORM
-
-// Each tier requires the tiers below it, so that masking a feature of one
-// (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2) masks every tier above it too.
-#if defined(MORVEL_TIER_AVX2) && defined(_WIN32)
-// Read from a page the kernel keeps. Windows has no flag for BMI, so there the
-// AVX2 unit is compiled without it.
-inline bool avx2_active() { return IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) != 0; }
-#elif defined(MORVEL_TIER_AVX2)
-inline bool avx2_active() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2); }
-#endif
-#if defined(MORVEL_TIER_AVX512)
-inline bool avx512_active() {
-    return avx2_active() && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-           CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(AVX512_VBMI);
-}
-#endif
 
 #define MORVEL_PLAIN_FORM(name, kind) name##_plain,
 #define MORVEL_PLAIN_TEXT(name, kind) whole_text<name##_plain>,
@@ -80,21 +60,14 @@ struct tier {
     bool (*active)();
 };
 
+// The test of the CPU is glibc's record of its features (a read of memory
+// that glibc filled in before the program started) or, on Windows, a page
+// the kernel keeps; a tier that every CPU of its target has has none.
+#define MORVEL_TIER_ROW(name, heading, flags, features, mask, active) {#name, &name::forms, active},
 constexpr tier tiers[] = {
-#if defined(MORVEL_TIER_AVX512)
-    {"avx512", &avx512::forms, avx512_active},
-#endif
-#if defined(MORVEL_TIER_AVX2)
-    {"avx2", &avx2::forms, avx2_active},
-#endif
-#if defined(MORVEL_TIER_SSE2)
-    {"sse2", &sse2::forms, nullptr},
-#endif
-#if defined(MORVEL_TIER_NEON)
-    {"neon", &neon::forms, nullptr},
-#endif
-    {"plain", &plain_forms, nullptr},
+    MORVEL_TIER_LIST(MORVEL_TIER_ROW){"plain", &plain_forms, nullptr},
 };
+#undef MORVEL_TIER_ROW
 
 constexpr size_t tier_count = sizeof tiers / sizeof tiers[0];
 

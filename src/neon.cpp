@@ -1,11 +1,11 @@
 // The NEON tier: AArch64, 16-byte vectors and 16-entry table look-ups.
 #include "tiers.h"
 
-#if defined(MORVEL_TIER_NEON)
+#define MORVEL_TIER MORVEL_TIER_NAMESPACE(neon)
 
-#include <arm_neon.h>
+#include "arm.h"
 
-namespace morvel::neon {
+namespace morvel::MORVEL_TIER {
 namespace {
 
 struct simd {
@@ -54,10 +54,7 @@ struct simd {
 };
 
 }  // namespace
-}  // namespace morvel::neon
+}  // namespace morvel::MORVEL_TIER
 
-#define MORVEL_TIER neon
 #define MORVEL_TIER_TABLE_LOOKUPS 1
 #include "kernels/all.h"
-
-#endif

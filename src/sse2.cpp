@@ -1,14 +1,14 @@
 // The SSE2 tier: the x86-64 baseline, 16-byte vectors, no byte shuffle.
 #include "tiers.h"
 
-#if defined(MORVEL_TIER_SSE2)
+#define MORVEL_TIER MORVEL_TIER_NAMESPACE(sse2)
 
-#include <emmintrin.h>
+#include "x86.h"
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #endif
 
-namespace morvel::sse2 {
+namespace morvel::MORVEL_TIER {
 namespace {
 
 struct simd {
@@ -55,10 +55,7 @@ struct simd {
 };
 
 }  // namespace
-}  // namespace morvel::sse2
+}  // namespace morvel::MORVEL_TIER
 
-#define MORVEL_TIER sse2
 #define MORVEL_TIER_TABLE_LOOKUPS 0
 #include "kernels/all.h"
-
-#endif

@@ -1,44 +1,35 @@
-// The CPU tiers the library is built with. Each tier is one unit (its trait,
-// its flags, its own namespace) and one read-only table of its forms, and the
-// core walks the tiers from the fastest down on every call:
+// The CPU tiers the library is built with. Each tier is one row of
+// cmake/tiers.cmake (its name, flags, the CPU features it needs, the feature
+// whose mask switches it off), one unit src/<name>.cpp (its trait, compiled
+// with its own flags, in its own namespace) and one read-only table of its
+// forms, and the core walks the tiers from the fastest down on every call:
 //
 //   avx512  x86-64 with AVX-512 F, BW, VL and VBMI and BMI2: 64-byte vectors
-//           and mask registers; built only with MORVEL_AVX512
+//           and mask registers
 //   avx2    x86-64 with AVX2, BMI1 and BMI2: 32-byte vectors and a byte
 //           shuffle
 //   sse2    the x86-64 baseline: 16-byte vectors, no byte shuffle
 //   neon    AArch64: 16-byte vectors and table look-ups
 //
-// The tiers above SSE2 are built only where the system tells at run time
-// whether the CPU has them (glibc 2.33 and later; on Windows, AVX2 alone, with
-// MinGW-w64's GCC), and taken only when it does. A build with MORVEL_NO_SIMD
-// has no tier and converts with the plain forms alone.
+// Which of them a build has, the build decides once from what the compiler
+// targets, and writes their list into tier_list.h (MORVEL_TIER_LIST): the
+// tiers above SSE2 only where the system tells at run time whether the CPU
+// has them (glibc 2.33 and later; on Windows, AVX2 alone, with MinGW-w64's
+// GCC). A build without vector forms (MORVEL_SIMD=OFF) has no tier and
+// converts with the plain forms alone.
 #ifndef MORVEL_SRC_TIERS_H
 #define MORVEL_SRC_TIERS_H
-
-#include <cstdlib>  // the C library's version macros
 
 #include "plain.h"
 #include "styles.h"
 
-#if !defined(MORVEL_NO_SIMD) && (defined(__x86_64__) || defined(_M_X64))
-#define MORVEL_TIER_SSE2 1
-#if defined(__GLIBC__) && defined(__GLIBC_PREREQ) && (defined(__GNUC__) || defined(__clang__))
-#if __GLIBC_PREREQ(2, 33)
-#define MORVEL_TIER_AVX2 1
-#if defined(MORVEL_AVX512)
-#define MORVEL_TIER_AVX512 1
-#endif
-#endif
-#elif defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
-// Windows names AVX2 among its processor features but not the AVX-512 subsets
-// beyond F; the unit is assembled so that no vector move needs an aligned
-// stack (CMakeLists.txt).
-#define MORVEL_TIER_AVX2 1
-#endif
-#elif !defined(MORVEL_NO_SIMD) && (defined(__aarch64__) || defined(_M_ARM64)) && \
-    (!defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-#define MORVEL_TIER_NEON 1
+// The namespace of a tier's unit, under morvel: the tier's name, or
+// emulated::<name> in the tests' second build of the unit against SIMD
+// Everywhere (x86.h), so that the two builds never meet.
+#if defined(MORVEL_EMULATED)
+#define MORVEL_TIER_NAMESPACE(name) emulated::name
+#else
+#define MORVEL_TIER_NAMESPACE(name) name
 #endif
 
 namespace morvel {

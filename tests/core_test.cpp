@@ -12,6 +12,7 @@
 
 #include "choice.h"
 #include "core.h"
+#include "emulated.h"
 #include "texts.h"
 
 namespace {
@@ -46,20 +47,29 @@ struct tier_case {
 };
 
 // The vector tiers of the build that the library would take on this CPU, by
-// the library's own table and tests of the CPU. Run without glibc's tunables,
-// that is every tier the machine has, in one process, on any system.
+// the library's own table and tests of the CPU, and the tiers built against
+// SIMD Everywhere (emulated.h) that stand in for the others, which run on
+// any CPU. Run without glibc's tunables, that is every tier the machine has,
+// in one process, on any system. A tier that neither runs is named once.
 std::vector<tier_case> present_tiers() {
     std::vector<tier_case> present;
+    const std::vector<morvel::emulated::emulated_tier> emulated = morvel::emulated::tiers();
     for (const morvel::tier& t : morvel::tiers) {
         if (t.forms->width == 0) continue;  // the plain forms, the reference here
         if (t.active == nullptr || t.active()) {
             present.push_back({t.name, t.forms});
-        } else if (static bool told = false; !told) {
+            continue;
+        }
+        bool stands_in = false;
+        for (const auto& e : emulated) stands_in = stands_in || std::string(t.name) + " (emulated)" == e.name;
+        static bool told = false;
+        if (!stands_in && !told) {
             told = true;
-            std::printf("SKIP: no %s on this CPU (%s), or glibc masks it: that tier's forms were not run\n",
-                        t.name, cpu_name().c_str());
+            std::printf("SKIP: no %s on this CPU (%s), or glibc masks it: that tier's forms were not run\n", t.name,
+                        cpu_name().c_str());
         }
     }
+    for (const auto& e : emulated) present.push_back({e.name, e.forms});
     return present;
 }
 

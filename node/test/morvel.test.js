@@ -1,6 +1,7 @@
 'use strict';
-// Tests of the morvel package: node --test (npm test), against the addon that
-// build.js built for this platform.
+// Tests of the morvel package: node --test (npm test runs them on each side,
+// test/run.js), against the addon that build.js built for this platform, or
+// with MORVEL_WASM=1 against the WebAssembly module of build-wasm.js.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -12,28 +13,9 @@ const { MessageChannel, Worker } = require('node:worker_threads');
 
 const morvel = require('..');
 
-const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];
+const { STYLES, readVectors } = require('./vectors.js');
 
-// The rows of tests/vectors.tsv as [style, input, result], the texts as Buffers.
-function readVectors(file) {
-  const named = { t: '\t', n: '\n', r: '\r', v: '\v', f: '\f', '\\': '\\' };
-  const unescape = (field) => Buffer.from(field.replace(/\\(x[0-9A-Fa-f]{2}|[\s\S]?)/g, (match, code) => {
-    if (code.length === 3) return String.fromCharCode(parseInt(code.slice(1), 16));
-    if (code in named) return named[code];
-    throw new Error(`${file}: no escape ${match} in ${field}`);
-  }), 'latin1');
-  const rows = [];
-  fs.readFileSync(file, 'latin1').split(/\r?\n/).forEach((line, k) => {
-    if (line === '' || line.startsWith('#')) return;
-    const fields = line.split('\t');
-    if (fields.length !== 3 || !STYLES.includes(fields[0])) {
-      throw new Error(`${file}:${k + 1}: not a style, an input and a result`);
-    }
-    rows.push([fields[0], unescape(fields[1]), unescape(fields[2])]);
-  });
-  return rows;
-}
-const VECTORS = readVectors(path.join(__dirname, '..', '..', 'tests', 'vectors.tsv'));
+const VECTORS = readVectors();
 
 test('vectors as Buffers and Uint8Arrays give Buffers', () => {
   for (const [style, input, want] of VECTORS) {
@@ -257,20 +239,26 @@ test('a Uint8Array over a SharedArrayBuffer', () => {
 });
 
 test('a function for each style of the addon, named as its style', () => {
-  const addon = require(morvel.libraryPath);
-  assert.deepEqual(addon.styles, STYLES);
+  if (!morvel.libraryPath.endsWith('.wasm')) assert.deepEqual(require(morvel.libraryPath).styles, STYLES);
   assert.deepEqual(Object.keys(morvel).sort(), [...STYLES, 'libraryPath', 'version'].sort());
   for (const style of STYLES) assert.equal(morvel[style].name, style);
 });
 
-test('version, and the addon the package loads', () => {
+test('version, and the side the package loads', () => {
   assert.equal(morvel.version(), '1.0.0');
-  assert.equal(morvel.libraryPath, path.join(__dirname, '..', 'prebuilds', `${process.platform}-${process.arch}`, 'morvel.node'));
-  // A package without the addon for this platform says so.
+  const prebuilds = path.join(__dirname, '..', 'prebuilds');
+  assert.equal(morvel.libraryPath, process.env.MORVEL_WASM === '1' ? path.join(prebuilds, 'morvel.wasm')
+    : path.join(prebuilds, `${process.platform}-${process.arch}`, 'morvel.node'));
+  // A package without the addon for this platform is its WebAssembly side.
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'morvel-node-'));
   try {
-    fs.copyFileSync(path.join(__dirname, '..', 'index.js'), path.join(tmp, 'index.js'));
-    assert.throws(() => require(tmp), { code: 'MORVEL_ADDON_NOT_FOUND', message: /holds no addon for/ });
+    for (const file of ['index.js', 'wasm-node.js', 'wasm.cjs', 'prebuilds/morvel.wasm']) {
+      fs.mkdirSync(path.dirname(path.join(tmp, file)), { recursive: true });
+      fs.copyFileSync(path.join(__dirname, '..', file), path.join(tmp, file));
+    }
+    const wasm = require(tmp);
+    assert.equal(wasm.libraryPath, path.join(tmp, 'prebuilds', 'morvel.wasm'));
+    assert.equal(wasm.title('a WALK in the park'), 'A Walk in the Park');
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }

@@ -16,8 +16,9 @@
 // Each style has its entry NAME_span (a span_fn, plain.h), and a function
 // NAME_v converts one vector of lanes in that style.
 //
-// A tier unit defines its trait `simd` in namespace morvel::<tier>, sets
-// MORVEL_TIER to that name and MORVEL_TIER_TABLE_LOOKUPS to 1 when its trait
+// A tier unit sets MORVEL_TIER to MORVEL_TIER_NAMESPACE(<tier>) (tiers.h),
+// defines its trait `simd` in namespace morvel::MORVEL_TIER, sets
+// MORVEL_TIER_TABLE_LOOKUPS to 1 when its trait
 // has 16-entry table look-ups (0 when not), and then includes this file. The
 // trait has, with vec its vector of `width` bytes (16, 32 or 64) and a "mask"
 // a vec of 0xFF and 0 lanes:

@@ -1,0 +1,92 @@
+'use strict';
+// The WebAssembly side in Node beside the addon and beside the engine's own
+// String.prototype.toLowerCase and toUpperCase, at 18 B, 4 KiB and 1 MiB of
+// ASCII words in mixed case, as strings and as Uint8Arrays; nanoseconds per
+// call, the best of several runs, as a table that names the CPU, then the
+// ratios the package is held to. Pin it for figures:
+//
+//   taskset -c 6 node bench-wasm.js     (--quick: a few milliseconds a figure, for CI)
+const fs = require('node:fs');
+const os = require('node:os');
+
+const quick = process.argv.includes('--quick');
+const { addon, wasm } = require('./sides.js');
+if (!addon.libraryPath.endsWith('.node')) throw new Error('bench-wasm: no addon here (node build.js)');
+
+const SIZES = [[18, '18 B'], [4096, '4 KiB'], [1 << 20, '1 MiB']];
+const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];
+const WORDS = 'a WALK in the Park. THE end of the ROAD? yes! Hello, World ';
+
+// Nanoseconds per call of fn over eight texts of one size (so that no call
+// can be hoisted): the best of several runs of about `budget` ms each.
+function measure(fn, xs) {
+  const budget = quick ? 2 : 40;
+  const run = (n) => {
+    let sink = 0;
+    const start = process.hrtime.bigint();
+    for (let i = 0; i < n; i++) sink += fn(xs[i & 7]).length;
+    return [Number(process.hrtime.bigint() - start), sink];
+  };
+  let n = 1;
+  while (run(n)[0] < budget * 2.5e5) n *= 4;
+  n = Math.max(1, Math.round((n * budget * 1e6) / run(n)[0]));
+  let best = Infinity;
+  for (let r = 0; r < (quick ? 2 : 7); r++) best = Math.min(best, run(n)[0] / n);
+  return best;
+}
+
+// Each row's function made apart, so that every call site sees one function.
+const rows = [
+  ['s.toLowerCase()', 'string', () => (x) => x.toLowerCase()],
+  ['s.toUpperCase()', 'string', () => (x) => x.toUpperCase()],
+];
+for (const style of STYLES) {
+  for (const [kind, label] of [['string', 's'], ['bytes', 'Uint8Array']]) {
+    rows.push([`addon ${style}(${label})`, kind, () => { const f = addon[style]; return (x) => f(x); }]);
+    rows.push([`wasm ${style}(${label})`, kind, () => { const f = wasm[style]; return (x) => f(x); }]);
+  }
+}
+
+const table = rows.map(() => []);
+for (const [size] of SIZES) {
+  // Flat one-byte strings, as text read from a file or the network is.
+  const strings = Array.from({ length: 8 }, (_, k) => {
+    const words = WORDS.slice(k) + WORDS.slice(0, k);
+    return Buffer.from(words.repeat(Math.ceil(size / words.length)).slice(0, size)).toString('latin1');
+  });
+  const inputs = { string: strings, bytes: strings.map((s) => new Uint8Array(Buffer.from(s, 'latin1'))) };
+  rows.forEach(([, kind, make], r) => table[r].push(measure(make(), inputs[kind])));
+}
+
+const affinity = (() => {
+  try {
+    return /Cpus_allowed_list:\s*(\S+)/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1];
+  } catch {
+    return 'unknown';
+  }
+})();
+console.log(`morvel ${wasm.version()}, node ${process.version}, ${os.cpus()[0].model}, CPUs allowed: ${affinity}` +
+  `${quick ? ' (--quick: figures not meant to be read)' : ''}`);
+console.log('');
+const header = ['ns per call', ...SIZES.map(([, label]) => label)];
+const lines = rows.map(([label], r) => [label, ...table[r].map((ns) => ns.toFixed(ns < 100 ? 1 : 0))]);
+const widths = header.map((h, c) => Math.max(h.length, ...lines.map((l) => l[c].length)));
+const format = (cells) => `| ${cells.map((cell, c) => (c ? cell.padStart(widths[c]) : cell.padEnd(widths[c]))).join(' | ')} |`;
+console.log(format(header));
+console.log(`|${widths.map((w, c) => (c ? `${'-'.repeat(w + 1)}:` : '-'.repeat(w + 2))).join('|')}|`);
+for (const line of lines) console.log(format(line));
+console.log('');
+
+// The ratios at 4 KiB and the slowest call at 18 B.
+const at = (label, size) => table[rows.findIndex(([l]) => l === label)][SIZES.findIndex(([s]) => s === size)];
+const lower = at('s.toLowerCase()', 4096);
+const worst = (labels, of) => Math.max(...labels.map(of));
+const perByte = STYLES.slice(0, 4);
+console.log(`4 KiB string, wasm against s.toLowerCase(): per-byte styles up to ` +
+  `${worst(perByte, (s) => at(`wasm ${s}(s)`, 4096) / lower).toFixed(2)}x, ` +
+  `sentence ${(at('wasm sentence(s)', 4096) / lower).toFixed(2)}x, ` +
+  `capitalized ${(at('wasm capitalized(s)', 4096) / lower).toFixed(2)}x, title ${(at('wasm title(s)', 4096) / lower).toFixed(2)}x`);
+console.log(`4 KiB Uint8Array, wasm against the addon: up to ` +
+  `${worst(STYLES, (s) => at(`wasm ${s}(Uint8Array)`, 4096) / at(`addon ${s}(Uint8Array)`, 4096)).toFixed(2)}x`);
+console.log(`18 B, wasm: strings up to ${worst(STYLES, (s) => at(`wasm ${s}(s)`, 18)).toFixed(0)} ns, ` +
+  `Uint8Arrays up to ${worst(STYLES, (s) => at(`wasm ${s}(Uint8Array)`, 18)).toFixed(0)} ns`);

@@ -1,0 +1,28 @@
+'use strict';
+// The rows of tests/vectors.tsv as [style, input, result], the texts as
+// Buffers, for the package's tests and the page's (web/test).
+const fs = require('node:fs');
+const path = require('node:path');
+
+const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];
+
+function readVectors(file = path.join(__dirname, '..', '..', 'tests', 'vectors.tsv')) {
+  const named = { t: '\t', n: '\n', r: '\r', v: '\v', f: '\f', '\\': '\\' };
+  const unescape = (field) => Buffer.from(field.replace(/\\(x[0-9A-Fa-f]{2}|[\s\S]?)/g, (match, code) => {
+    if (code.length === 3) return String.fromCharCode(parseInt(code.slice(1), 16));
+    if (code in named) return named[code];
+    throw new Error(`${file}: no escape ${match} in ${field}`);
+  }), 'latin1');
+  const rows = [];
+  fs.readFileSync(file, 'latin1').split(/\r?\n/).forEach((line, k) => {
+    if (line === '' || line.startsWith('#')) return;
+    const fields = line.split('\t');
+    if (fields.length !== 3 || !STYLES.includes(fields[0])) {
+      throw new Error(`${file}:${k + 1}: not a style, an input and a result`);
+    }
+    rows.push([fields[0], unescape(fields[1]), unescape(fields[2])]);
+  });
+  return rows;
+}
+
+module.exports = { STYLES, readVectors };

@@ -1,0 +1,137 @@
+'use strict';
+// Tests of the WebAssembly module itself (node --test, run once by
+// test/run.js): its wasm tier against morvel-plain.wasm, the same core over
+// the plain forms alone (both from CMake's preset wasm, in build/wasm), whole
+// and in pieces; and the package's two sides against each other, results and
+// errors alike.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const test = require('node:test');
+
+const { STYLES, bind, pieces } = require('../wasm.cjs');
+
+const built = path.join(__dirname, '..', '..', 'build', 'wasm');
+const instantiate = (file) => new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(file)), {}).exports;
+const simd = instantiate(path.join(__dirname, '..', 'prebuilds', 'morvel.wasm'));
+const plainFile = path.join(built, 'morvel-plain.wasm');
+const plain = fs.existsSync(plainFile) ? instantiate(plainFile) : null;
+
+// A small generator with a seed, so that a failure names the texts it saw.
+function random(seed) {
+  let x = seed >>> 0 || 1;
+  return (n) => {
+    x ^= x << 13;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    return (x >>> 0) % n;
+  };
+}
+
+// Texts dense in what the styles look at: letters of both cases, every
+// separator and terminator, CR, minor words, bytes beyond ASCII; no NUL.
+const PARTS = ['a', 'an', 'the', 'of', 'in', 'it', 'x', 'WORD', 'Walk', 'eNd', ' ', '  ', '\t', '\n', '\r', '\r\n',
+  '.', '!', '?', '. ', '@', '[', '`', '{', 'Z', 'z', '\xc3\xa9', '\xff', '\x80', '1'];
+function textOf(rand, n) {
+  let s = '';
+  while (s.length < n) s += PARTS[rand(PARTS.length)];
+  return Buffer.from(s.slice(0, n), 'latin1');
+}
+
+// The lengths around every block and chunk edge of the vector forms.
+const LENGTHS = [...Array(100).keys(), 127, 128, 129, 255, 256, 257, 1000, 4095, 4096, 4097];
+
+function convertWhole(module, k, input) {
+  const at = module.morvel_alloc(2 * input.length + 1);
+  const heap = new Uint8Array(module.memory.buffer);
+  heap.set(input, at);
+  assert.equal(module.morvel_convert(k, at, at + input.length, input.length), 0);
+  const out = Buffer.from(heap.slice(at + input.length, at + 2 * input.length));
+  module.morvel_release(at);
+  return out;
+}
+
+function convertInPieces(module, name, input, cuts, lines) {
+  const text = pieces(module, name, lines);
+  const out = [];
+  let from = 0;
+  for (const to of [...cuts, input.length]) {
+    out.push(text.convert(input.subarray(from, to), to === input.length));
+    from = to;
+  }
+  text.release();
+  return Buffer.concat(out);
+}
+
+test('the wasm tier gives what the plain forms give, whole and in pieces', { skip: plain === null && `no ${plainFile}` }, () => {
+  const rand = random(0x5eed);
+  STYLES.forEach((name, k) => {
+    for (const n of LENGTHS) {
+      const input = textOf(rand, n);
+      const want = convertWhole(plain, k, input);
+      const label = `${name}(${JSON.stringify(input.toString('latin1'))})`;
+      assert.deepEqual(convertWhole(simd, k, input), want, label);
+      const cuts = [...new Set(Array.from({ length: rand(4) }, () => rand(n + 1)))].sort((a, b) => a - b);
+      assert.deepEqual(convertInPieces(simd, name, input, cuts, false), want, `${label} cut at ${cuts}`);
+      assert.deepEqual(convertInPieces(simd, name, input, cuts, true),
+        convertInPieces(plain, name, input, [], true), `${label} by lines, cut at ${cuts}`);
+    }
+  });
+});
+
+test('a style number out of range converts nothing', () => {
+  assert.equal(simd.morvel_convert(STYLES.length, 0, 0, 0), -1);
+  assert.throws(() => pieces(simd, 'shouty'), RangeError);
+});
+
+test('memory grown by one side of the module leaves the other working', () => {
+  const morvel = bind(simd, Buffer.allocUnsafe);
+  assert.equal(morvel.title('a WALK'), 'A Walk');
+  const text = pieces(simd, 'upper');
+  text.convert(Buffer.alloc(8 << 20, 0x61), false);  // grows the memory under `morvel`'s views
+  assert.equal(morvel.title('a WALK in the park'), 'A Walk in the Park');
+  assert.deepEqual(morvel.lower(Buffer.from('ABC')), Buffer.from('abc'));
+  text.release();
+});
+
+const { addon: native, wasm } = require('../sides.js');
+// The side of browsers, with Buffers for the results as in Node.
+const bound = bind(simd, Buffer.allocUnsafe);
+
+function outcome(fn) {
+  try {
+    const got = fn();
+    return { got, type: Buffer.isBuffer(got) ? 'Buffer' : typeof got };
+  } catch (error) {
+    return { name: error.name, code: error.code, message: error.message, proto: Object.getPrototypeOf(error) };
+  }
+}
+
+test('the addon and the WebAssembly side agree, results and errors', { skip: !native.libraryPath.endsWith('.node') && 'no addon' }, () => {
+  assert.ok(wasm.libraryPath.endsWith('.wasm'));
+  const rand = random(42);
+  const strings = ['', 'a\0', '\u00e9\0x', 'a\ud800b', '\udc00', '\u{1f600}\0', 'tHE eNd. a WALK in th\u00e9 park! '.repeat(300)];
+  for (let i = 0; i < 200; i++) {
+    let s = textOf(rand, rand(80)).toString('latin1');
+    if (i % 3 === 0) s += String.fromCharCode(rand(0x10000)).replace('\0', '');
+    strings.push(s);
+  }
+  const detached = new Uint8Array(new ArrayBuffer(8));
+  structuredClone(detached.buffer, { transfer: [detached.buffer] });
+  const values = [...strings, ...strings.map((s) => Buffer.from(s)), new Uint8Array([0x61, 0, 0x62]), new Uint8Array(0),
+    detached, undefined, null, 7, 1n, Symbol('s'), () => 1, {}, [], new Uint16Array(1), Object.create(Uint8Array.prototype),
+    { get constructor() { throw new Error(); } }];
+  const proxy = new Proxy({}, { get() { throw new Error(); } });
+  for (const name of STYLES) {
+    values.forEach((value, i) => {
+      const want = outcome(() => native[name](value));
+      assert.deepEqual(outcome(() => wasm[name](value)), want, `${name} of value ${i}`);
+      assert.deepEqual(outcome(() => bound[name](value)), want, `${name} of value ${i}, bound`);
+    });
+    // Only Node can tell a Proxy (util.types.isProxy).
+    assert.deepEqual(outcome(() => wasm[name](proxy)), outcome(() => native[name](proxy)), `${name} of a Proxy`);
+  }
+  assert.equal(wasm.version(), native.version());
+  assert.equal(bound.version(), native.version());
+  assert.deepEqual(Object.keys(wasm), Object.keys(native));
+});

@@ -1,0 +1,72 @@
+// The WebAssembly tier: wasm32 with the SIMD proposal (every current engine
+// has it), 16-byte vectors and a byte swizzle.
+#include "tiers.h"
+
+#define MORVEL_TIER MORVEL_TIER_NAMESPACE(wasm)
+
+#include <wasm_simd128.h>
+
+namespace morvel::MORVEL_TIER {
+namespace {
+
+struct simd {
+    using vec = v128_t;
+    static constexpr size_t width = 16;
+    static constexpr size_t from_per_byte = width;
+    static constexpr size_t from_by_words = width;
+
+    static vec load(const byte* p) { return wasm_v128_load(p); }
+    static void store(byte* p, vec v) { wasm_v128_store(p, v); }
+    static vec splat(byte c) { return wasm_u8x16_splat(c); }
+    static vec bit_and(vec a, vec b) { return wasm_v128_and(a, b); }
+    static vec bit_or(vec a, vec b) { return wasm_v128_or(a, b); }
+    static vec bit_xor(vec a, vec b) { return wasm_v128_xor(a, b); }
+    static vec eq(vec a, vec b) { return wasm_i8x16_eq(a, b); }
+
+    // 0xFF in each lane whose byte lies in [first, first + count), count <=
+    // 128: the range moved to the top of the signed bytes and compared once
+    // with a signed compare, which x86-64 has and the unsigned one it lacks.
+    static vec in_range(vec v, byte first, byte count) {
+        const vec moved = wasm_i8x16_add(v, splat(static_cast<byte>(0x80 - first - count)));
+        return wasm_i8x16_gt(moved, splat(static_cast<byte>(0x7F - count)));
+    }
+
+    // 0xFF in the lanes whose bit 7 is set.
+    static vec negative(vec v) { return wasm_i8x16_shr(v, 7); }
+
+    // One bit per lane, lane 0 in bit 0.
+    static uint64_t bits(vec mask) { return wasm_i8x16_bitmask(mask); }
+
+    // 0xFF in lane k when bit k of m is set: the low byte of m in lanes 0 to
+    // 7, the high byte in lanes 8 to 15, each lane testing its own bit.
+    static vec from_bits(uint64_t m) {
+        const vec x = wasm_i8x16_swizzle(wasm_i16x8_splat(static_cast<int16_t>(m)),
+                                         wasm_i8x16_const(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+        const vec bit = wasm_u8x16_const(1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128);
+        return wasm_i8x16_eq(wasm_v128_and(x, bit), bit);
+    }
+
+    // The block moved up by one lane, with `first` entering lane 0.
+    static vec shift_in(vec v, byte first) {
+        return wasm_i8x16_shuffle(splat(first), v, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
+    }
+    // The block moved down by one lane, with `last` entering lane 15.
+    static vec shift_down(vec v, byte last) {
+        return wasm_i8x16_shuffle(v, splat(last), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    }
+
+    // 0x20 in the lanes at odd positions, counted from lane 0.
+    static vec odd_lanes() { return wasm_i16x8_splat(0x2000); }
+
+    // A 16-entry table; each lane looks up the entry its low four bits name
+    // (the swizzle gives 0 for an index of 16 or more).
+    static vec table(const byte* entries) { return wasm_v128_load(entries); }
+    static vec nibble_index(vec v) { return wasm_v128_and(v, splat(0x0F)); }
+    static vec look_up(vec table, vec index) { return wasm_i8x16_swizzle(table, index); }
+};
+
+}  // namespace
+}  // namespace morvel::MORVEL_TIER
+
+#define MORVEL_TIER_TABLE_LOOKUPS 1
+#include "kernels/all.h"
