@@ -144,14 +144,14 @@ function bytes(native, name, text) {
 }
 
 // Each style's function, from the addon's list of styles.
-for (const name of addon.styles) {
-  const native = addon[name];
-  exports[name] = {
-    [name](text) {
-      return typeof text === 'string' ? native(text) : bytes(native, name, text);
-    },
-  }[name];
+function wrap(name, native) {
+  const convert = function (text) {
+    return typeof text === 'string' ? native(text) : bytes(native, name, text);
+  };
+  Object.defineProperty(convert, 'name', { value: name });
+  return convert;
 }
+for (const name of addon.styles) exports[name] = wrap(name, addon[name]);
 // The library's version text, '1.0.0'.
 exports.version = addon.version;
 // The file loaded: the addon, or the WebAssembly module.

@@ -61,49 +61,104 @@ PyObject* nul_at(style s, Py_ssize_t index) {
 // made it of (so that a str from os.fsdecode converts as its bytes), any
 // other surrogate the three bytes of its code point.
 size_t bytes_of(Py_UCS4 c) {
-    if (c < 0x80) return 1;
-    if (c < 0x800) return 2;
-    if (c >= 0xDC80 && c <= 0xDCFF) return 1;
-    return c < 0x10000 ? 3 : 4;
+    return 1u + (c >= 0x80) + (c >= 0x800) + (c >= 0x10000) - 2u * (c - 0xDC80u <= 0x7Fu);
 }
 
-// A str of characters `unit` beyond ASCII: its text is one byte for each
-// ASCII character and, for each other, as many bytes of 0x80 as it stands
-// for (every rule passes over bytes from 0x80 up alike, so the ASCII bytes
-// convert as in the real UTF-8); the result is the str with each ASCII
-// character replaced by its converted byte.
+// A str of characters `unit` beyond ASCII converts through a text of bytes
+// that stand for its characters: its ASCII characters as they are and every
+// other as bytes of 0x80, which every rule passes over alike, so that the
+// ASCII bytes convert as in the str's UTF-8. Alternating case counts bytes,
+// so there each character stands for as many as UTF-8 gives it; every other
+// style reads a run of bytes from 0x80 up the same however long it is (such a
+// byte is never a letter, separator or terminator, and a word that holds one
+// is never a minor word), so there each character is one byte, and the loops
+// are simple enough for the compiler to vectorize. The result is the str
+// with each ASCII character replaced by its converted byte.
+// One byte for each character: itself if ASCII, else 0x80.
+template <typename unit>
+void narrow(const unit* __restrict units, byte* __restrict to, Py_ssize_t length) {
+    for (Py_ssize_t k = 0; k < length; ++k) to[k] = static_cast<byte>(units[k] < 0x80 ? units[k] : 0x80);
+}
+
+// Each character as it was, or its converted byte if ASCII.
+template <typename unit>
+void widen(const unit* __restrict units, const byte* __restrict out, unit* __restrict to, Py_ssize_t length) {
+    for (Py_ssize_t k = 0; k < length; ++k) {
+        const unit converted = out[k];  // read whatever the character, so that the loop vectorizes
+        to[k] = units[k] < 0x80 ? converted : units[k];
+    }
+}
+
+// Alternating case walks the characters one by one, but a run of `run`
+// ASCII characters at once.
+constexpr Py_ssize_t run = 8;
+
+template <typename unit>
+bool ascii_run(const unit* units, Py_ssize_t k, Py_ssize_t length) {
+    if (k + run > length) return false;
+    unit any = 0;
+    for (Py_ssize_t j = 0; j < run; ++j) any |= units[k + j];
+    return any < 0x80;
+}
+
 template <typename unit>
 PyObject* convert_units(style s, PyObject* text, const unit* units, Py_ssize_t length) {
-    size_t n = 0;
-    for (Py_ssize_t k = 0; k < length; ++k) {
-        if (units[k] == 0) return nul_at(s, k);
-        n += bytes_of(units[k]);
+    const bool counted = s == style::alternating;
+    size_t n = static_cast<size_t>(length);
+    if (counted) {
+        n = 0;
+        for (Py_ssize_t k = 0; k < length; ++k) n += bytes_of(units[k]);
     }
-    byte stack[2 * stack_buffer];
+    // Three bytes to spare, which a character's four bytes written at once
+    // may reach past the end.
+    byte stack[2 * stack_buffer + 3];
     byte* in = stack;
     if (n > stack_buffer) {
-        in = static_cast<byte*>(PyMem_Malloc(2 * n));
+        in = static_cast<byte*>(PyMem_Malloc(2 * n + 3));
         if (in == nullptr) return PyErr_NoMemory();
     }
-    byte* out = in + n;
-    for (Py_ssize_t k = 0, p = 0; k < length; ++k) {
-        const size_t b = bytes_of(units[k]);
-        if (b == 1 && units[k] < 0x80) {
-            in[p] = static_cast<byte>(units[k]);
-        } else {
-            std::memset(in + p, 0x80, b);
+    byte* out = in + n + 3;
+    if (counted) {
+        for (Py_ssize_t k = 0, p = 0; k < length;) {
+            if (ascii_run(units, k, length)) {
+                narrow(units + k, in + p, run);
+                k += run;
+                p += run;
+                continue;
+            }
+            in[p] = static_cast<byte>(units[k] < 0x80 ? units[k] : 0x80);
+            in[p + 1] = in[p + 2] = in[p + 3] = 0x80;
+            p += static_cast<Py_ssize_t>(bytes_of(units[k]));
+            ++k;
         }
-        p += static_cast<Py_ssize_t>(b);
+    } else {
+        narrow(units, in, length);
     }
-    convert(s, reinterpret_cast<const char*>(in), reinterpret_cast<char*>(out), static_cast<Py_ssize_t>(n), true);
-    PyObject* result = PyUnicode_New(length, PyUnicode_MAX_CHAR_VALUE(text));
+    PyObject* result = nullptr;
+    if (std::memchr(in, 0, n) != nullptr) {
+        Py_ssize_t k = 0;
+        while (units[k] != 0) ++k;
+        nul_at(s, k);
+    } else {
+        convert(s, reinterpret_cast<const char*>(in), reinterpret_cast<char*>(out), static_cast<Py_ssize_t>(n), true);
+        result = PyUnicode_New(length, PyUnicode_MAX_CHAR_VALUE(text));
+    }
     if (result != nullptr) {
         unit* to = static_cast<unit*>(PyUnicode_DATA(result));
-        std::memcpy(to, units, static_cast<size_t>(length) * sizeof(unit));
-        size_t p = 0;
-        for (Py_ssize_t k = 0; k < length; ++k) {
-            if (units[k] < 0x80) to[k] = out[p];
-            p += bytes_of(units[k]);
+        if (counted) {
+            for (Py_ssize_t k = 0, p = 0; k < length;) {
+                if (ascii_run(units, k, length)) {
+                    for (Py_ssize_t j = 0; j < run; ++j) to[k + j] = out[p + j];
+                    k += run;
+                    p += run;
+                    continue;
+                }
+                to[k] = units[k] < 0x80 ? static_cast<unit>(out[p]) : units[k];
+                p += static_cast<Py_ssize_t>(bytes_of(units[k]));
+                ++k;
+            }
+        } else {
+            widen(units, out, to, length);
         }
     }
     if (in != stack) PyMem_Free(in);

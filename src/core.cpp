@@ -9,11 +9,19 @@
 
 namespace morvel {
 
+namespace {
+
+// Lower, upper and inverse carry nothing (plain.h), so that where a text ends
+// changes nothing for them.
+constexpr bool carries_state(style s) { return s != style::lower && s != style::upper && s != style::inverse; }
+
+}  // namespace
+
 size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, mode m, bool last) noexcept {
     const auto k = static_cast<unsigned>(s);
     // A span with no NUL is one piece of one text: the forms that look for
     // nothing convert it, after one quick scan.
-    if (m == mode::whole && n != 0 && std::memchr(in, 0, n) == nullptr) m = mode::nul_free;
+    if (m == mode::whole && carries_state(s) && n != 0 && std::memchr(in, 0, n) == nullptr) m = mode::nul_free;
     return forms_for<0>(k, n).form[k](in, out, n, state, m, last);
 }
 

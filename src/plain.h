@@ -59,7 +59,7 @@ using span_fn = size_t (*)(const byte* in, byte* out, size_t n, carry& state, mo
 // A small set of bytes, written once here; the vector forms derive their
 // compares and tables from it at compile time.
 struct byte_set {
-    byte member[4];
+    byte member[6];
     unsigned count;
     constexpr bool has(byte c) const {
         for (unsigned k = 0; k < count; ++k)

@@ -7,13 +7,14 @@ inline vec alternating_v(vec v, vec odd) { return v_xor(lower_v(v_xor(v, odd)), 
 // Alternating where texts end inside the span (a NUL, and by lines a
 // newline): a text's end at p makes p + 1 an even position. Per chunk, with i
 // the place in it, a byte's position is odd when (i + r) is odd, where r is
-// the place of its text's start (mod 2): the chunk's own parity for the bytes
-// up to its first end, and past an end at p the parity of p + 1 up to the
-// next end. Adding the ends at even (or odd) places, moved up by one, to the
-// bytes that are no end fills each such run with a carry.
+// the place of its text's start (mod 2): for the bytes up to the chunk's
+// first end (the lowest set bit of the ends and the bits below it) the
+// parity the chunk starts at, and past an end at p the parity of p + 1 up to
+// the next end. Adding the ends at even places, moved up by one, to the bytes
+// that are no end fills each run that follows one with a carry.
 template <mode m>
 inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state) {
-    bool odd = state.odd;  // the position of the chunk's first new byte
+    uint64_t odd = state.odd ? ~uint64_t{0} : 0;  // the chunk's first new byte's position, in every bit
     uint64_t previous = 0;
     for_each_chunk(n, [&](const chunk_span& span, size_t) {
         vec v[4];
@@ -21,23 +22,22 @@ inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state
         const uint64_t ends = chunk_bits(v, span, [](vec x) { return text_end_lanes<m>(x); });
         const uint64_t others = ~ends;
         const uint64_t after_even = others ^ (others + ((ends & even_bits) << 1));
-        const uint64_t after_odd = others ^ (others + ((ends & odd_bits) << 1));
-        const uint64_t first_text = ~(after_even | after_odd);
-        const uint64_t r = after_even | (first_text & (uint64_t{0} - odd));
+        const uint64_t first_text = ends ^ (ends - 1);
+        const uint64_t r = after_even | (first_text & odd);
         const uint64_t odd_places = r ^ odd_bits;
-        // A whole chunk's last text starts after its last end, at an odd
-        // place from the chunk's end when that end is at an even place; so
-        // the position that the next chunk starts at waits on this chunk's
-        // start only when it has no end.
+        // The position after the last new byte: even after an end, else odd
+        // when that byte's is even, which is bit `last` of ~ends & ~odd_places.
+        // The chunk's own ends decide it, but in its first text, where the
+        // chunk's start does: so the next chunk waits on this one's start
+        // only through one and and one xor.
         const unsigned last = span.valid - span.skip - 1;
-        if (last == 63)
-            odd = ends == 0 ? odd : (clz64(ends) & 1) != 0;
-        else
-            odd = ((ends >> last) & 1) == 0 && ((odd_places >> last) & 1) == 0;
+        const uint64_t known = ((~ends & (after_even ^ even_bits)) >> last) & 1;
+        const uint64_t carried = ((~ends & first_text) >> last) & 1;
+        odd = (uint64_t{0} - known) ^ ((uint64_t{0} - carried) & odd);
         store_chunk(out, v, span, odd_places, previous, alternating_v);
         previous = odd_places;
     });
-    state.odd = odd;
+    state.odd = odd != 0;
     return n;
 }
 

@@ -30,17 +30,6 @@ inline unsigned ctz64(uint64_t x) {
 #endif
 }
 
-// The zero bits above the highest set bit of x, x != 0.
-inline unsigned clz64(uint64_t x) {
-#if defined(_MSC_VER) && !defined(__clang__)
-    unsigned long index;
-    _BitScanReverse64(&index, x);
-    return 63 - static_cast<unsigned>(index);
-#else
-    return static_cast<unsigned>(__builtin_clzll(x));
-#endif
-}
-
 inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
 
 // Bits at the even and the odd places of a mask.
@@ -58,6 +47,12 @@ inline vec letter_case_bit(vec v) { return case_bit_in_range(v_or(v, splat(case_
 // A byte of a text that stands for what came before a span: a separator
 // (and no terminator or letter) when `separator`, else a byte of a word.
 inline byte before_span(bool separator) { return separator ? ' ' : 'x'; }
+
+// A set with one more member.
+constexpr byte_set joined(byte_set set, byte c) {
+    set.member[set.count++] = c;
+    return set;
+}
 
 #if MORVEL_TIER_TABLE_LOOKUPS
 // The mask of the lanes whose byte is in a set, by one look-up by the low
@@ -92,6 +87,14 @@ static_assert(word_separator_table.exact && title_separator_table.exact && termi
 inline vec in_set(vec v, const nibble_table& t) {
     return simd::eq(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
 }
+
+// What ends a text by lines, and what ends a sentence in each mode that
+// looks for the end of a text: the terminators with it. Each is one look-up.
+constexpr nibble_table line_end_table = nibble_table_of(joined(joined(byte_set{{}, 0}, 0), '\n'));
+constexpr nibble_table sentence_end_tables[2] = {nibble_table_of(joined(terminators, 0)),
+                                                 nibble_table_of(joined(joined(terminators, 0), '\n'))};
+static_assert(line_end_table.exact && sentence_end_tables[0].exact && sentence_end_tables[1].exact,
+              "NUL, newline and the terminators differ in their low four bits");
 #else
 // The mask of the lanes whose byte is in a set, by one compare per run of
 // consecutive members (tab and LF are one run).
@@ -138,9 +141,25 @@ inline vec terminator_lanes(vec v) { return in_set(v, terminator_table); }
 // The lanes whose byte ends a text in mode m (plain.h's ends_text).
 template <mode m>
 inline vec text_end_lanes(vec v) {
+#if MORVEL_TIER_TABLE_LOOKUPS
+    if constexpr (m == mode::lines) return in_set(v, line_end_table);
+#else
     if constexpr (m == mode::lines) return v_or(eq(v, 0), eq(v, '\n'));
+#endif
     else if constexpr (m == mode::whole) return eq(v, 0);
     else return splat(0);
+}
+
+// The lanes whose byte ends a sentence in mode m: a terminator, or the end
+// of a text.
+template <mode m>
+inline vec sentence_end_lanes(vec v) {
+    if constexpr (m == mode::nul_free) return terminator_lanes(v);
+#if MORVEL_TIER_TABLE_LOOKUPS
+    else return in_set(v, sentence_end_tables[m == mode::lines]);
+#else
+    else return v_or(terminator_lanes(v), text_end_lanes<m>(v));
+#endif
 }
 
 // The lanes whose byte ends a word in mode m: a separator, or the end of a

@@ -16,8 +16,7 @@ inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
             const vec v = load(in + span.base + span.offset[k]);
             const vec letter = letters(v);
             lowered_blocks[k] = v_or(v, v_and(letter, splat(case_bit)));
-            vec ends = terminator_lanes(v);
-            if constexpr (m != mode::nul_free) ends = v_or(ends, text_end_lanes<m>(v));
+            const vec ends = sentence_end_lanes<m>(v);
             letter_bits |= simd::bits(letter) << span.offset[k];
             terminator_bits |= simd::bits(ends) << span.offset[k];
         }
