@@ -4,6 +4,7 @@
     scripts/performance-tables.py                 # build, measure, write them all (about 5 minutes)
     scripts/performance-tables.py --cpu 10        # pinned to CPU 10 (default: the last one allowed)
     scripts/performance-tables.py --check-counts  # CI: docs/performance.md's counts are HEAD's
+    scripts/performance-tables.py --counts        # write the instruction counts alone (no timing)
 
 It builds the release preset, runs scripts/callgrind-counts.sh and
 scripts/bench-report.py once (every tier the build and the CPU have, and the
@@ -151,6 +152,20 @@ def readme_table(runs, size=4096):
     return lines
 
 
+def write_counts(measured, columns, rows, toolchain):
+    write(PERFORMANCE, "counts", [f"Counted at commit {measured}; {toolchain}; `{SCRIPT}`, by "
+                                  "`scripts/callgrind-counts.sh`.", ""] + counts_table(columns, rows))
+
+
+def regenerate_counts():
+    """The counts block alone, for a change of the kernels: instruction counts need no quiet machine."""
+    build()
+    bench = os.path.join(BUILD, "bench", "morvel_bench")
+    report.read_tiers(bench)
+    machine = report.machine(bench, report.present_tiers(bench)[0])
+    write_counts(commit(), *counts(), machine.split("; the tiers measured")[0])
+
+
 def regenerate(args):
     build()
     measured = commit()
@@ -171,8 +186,7 @@ def regenerate(args):
 
     where = f"commit {measured}; {machine} Pinned to CPU {cpu}; the release preset; `{SCRIPT}`."
     toolchain = machine.split("; the tiers measured")[0]
-    write(PERFORMANCE, "counts", [f"Counted at commit {measured}; {toolchain}; `{SCRIPT}`, by "
-                                  "`scripts/callgrind-counts.sh`.", ""] + counts_table(columns, rows))
+    write_counts(measured, columns, rows, toolchain)
     while out and not out[-1].strip():
         out.pop()
     write(PERFORMANCE, "benchmark", ["Measured at " + where, ""] + out[2:])
@@ -186,10 +200,14 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--check-counts", action="store_true",
                    help="count instructions at HEAD and fail unless docs/performance.md holds those counts")
+    p.add_argument("--counts", action="store_true",
+                   help="write docs/performance.md's instruction counts alone, with no timing")
     p.add_argument("--cpu", type=int, help="pin the benchmark to this CPU (default: bench-report.py's)")
     args = p.parse_args()
     if args.check_counts:
         check_counts()
+    elif args.counts:
+        regenerate_counts()
     else:
         regenerate(args)
 
