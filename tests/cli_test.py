@@ -144,6 +144,42 @@ class Files(unittest.TestCase):
             self.assertTrue(lines[1].startswith(b"morvel: " + os.fsencode(d) + b": "), p.stderr)
 
 
+    def test_an_input_that_is_the_output_is_refused_as_cat_does(self):
+        # Reading the file that standard output writes would read the tool's
+        # own output without end; one that is empty once the output before it
+        # is out has nothing to read and is no fault.
+        if sys.platform != "linux" or RUNNER:
+            self.skipTest("needs Linux")
+        with tempfile.TemporaryDirectory() as d:
+            other = os.path.join(d, "other")
+            with open(other, "wb") as f:
+                f.write(b"of it\n")
+            same = os.path.join(d, "same")
+            for redirect, args, want, refused in (
+                (">>", [same], b"of same\n", ["same"]),
+                (">>", [other, same, other], b"of same\nOF IT\nOF IT\n", ["same"]),
+                (">", [same], b"", []),
+                (">", [other, same, other], b"OF IT\nOF IT\n", ["same"]),
+                # Standard input read where standard output writes, over the old bytes.
+                ("1<>", ["-", other], b"OF IT\ne\n", ["standard input"]),
+            ):
+                with self.subTest(redirect=redirect, args=args):
+                    with open(same, "wb") as f:
+                        f.write(b"of same\n")
+                    mode = {">>": "ab", ">": "wb", "1<>": "r+b"}[redirect]
+                    with open(same, mode) as output, open(same, "rb") as stdin:
+                        p = subprocess.run([MORVEL, "upper", *args], stdin=stdin, stdout=output,
+                                           stderr=subprocess.PIPE, timeout=60)
+                    self.assertEqual(p.returncode, 1 if refused else 0, p.stderr)
+                    self.assertEqual(self.read(same), want)
+                    self.assertEqual(p.stderr, b"".join(b"morvel: " + (os.fsencode(same) if n == "same" else n.encode())
+                                                        + b": input file is output file\n" for n in refused))
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+
 class StandardInput(unittest.TestCase):
     def test_kept_byte_for_byte_as_one_text(self):
         # Every byte value but NUL, CR and LF among words, no final newline.
