@@ -144,6 +144,18 @@ class Files(unittest.TestCase):
             self.assertTrue(lines[1].startswith(b"morvel: " + os.fsencode(d) + b": "), p.stderr)
 
 
+    def test_messages_come_after_the_output_before_them(self):
+        # One pipe for both streams, as with 2>&1 | cat: the order is that of the run.
+        with tempfile.TemporaryDirectory() as d:
+            a, b, missing = (os.path.join(d, n) for n in ("a", "b", "missing"))
+            for name, data in ((a, b"of a\n"), (b, b"of b\n")):
+                with open(name, "wb") as f:
+                    f.write(data)
+            p = subprocess.run(RUNNER + [MORVEL, "upper", a, missing, b], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=60)
+            self.assertEqual(p.returncode, 1)
+            self.assertRegex(p.stdout, b"^OF A\nmorvel: " + os.fsencode(missing) + b": [^\n]+\nOF B\n$")
+
     def test_an_input_that_is_the_output_is_refused_as_cat_does(self):
         # Reading the file that standard output writes would read the tool's
         # own output without end; one that is empty once the output before it

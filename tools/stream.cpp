@@ -121,7 +121,11 @@ int convert_files(const char* const* files, std::size_t count, converter& conv, 
         const bool is_stdin = std::strcmp(file, "-") == 0;
         const int fd = is_stdin ? 0 : open_for_reading(file);
         if (fd < 0) {
-            report(file, errno);
+            // What came before goes out before the message, so that the two
+            // keep their order on one terminal or pipe.
+            const int error = errno;
+            if (!out.flush()) return write_error(out.error());
+            report(file, error);
             status = 1;
             continue;
         }
