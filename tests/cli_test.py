@@ -36,8 +36,8 @@ RUNNER = []
 STYLES = ["lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title"]
 
 
-def run(*args, stdin=b"", program=None):
-    return subprocess.run(RUNNER + [program or MORVEL, *args], input=stdin, capture_output=True, timeout=120)
+def run(*args, stdin=b"", program=None, timeout=120):
+    return subprocess.run(RUNNER + [program or MORVEL, *args], input=stdin, capture_output=True, timeout=timeout)
 
 
 def load_library():
@@ -481,6 +481,16 @@ class InPlace(unittest.TestCase):
         self.assertEqual(len(lines), 2, p.stderr)
         self.assertTrue(lines[0].startswith(b"morvel: " + os.fsencode(missing) + b": "), p.stderr)
         self.assertEqual(lines[1], b"morvel: " + os.fsencode(self.dir) + b": not a regular file")
+
+    def test_what_is_not_a_regular_file_is_refused_at_once(self):
+        # A FIFO with no writer would make an open for reading wait.
+        fifo = os.path.join(self.dir, "fifo")
+        os.mkfifo(fifo)
+        for name in (fifo, "/dev/null", self.dir):
+            with self.subTest(name=name):
+                p = run("-i", "upper", name, timeout=20)  # a guard against a wait, not a timing
+                self.assertEqual((p.returncode, p.stderr), (1, b"morvel: " + os.fsencode(name) + b": not a regular file\n"))
+        self.assertEqual(self.leftovers(), [])
 
     def check_left_alone(self, p, path, message):
         out, err = p.communicate(timeout=60)
