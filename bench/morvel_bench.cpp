@@ -18,8 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -38,7 +40,9 @@ namespace {
 
 using std::size_t;
 
-const std::vector<int64_t> sizes = {16, 256, 4 << 10, 64 << 10, 1 << 20, 16 << 20};
+// The text sizes, in bytes; --sizes=N,N,... (read before Google Benchmark's
+// own flags) measures others, such as the short lengths where a tier starts.
+std::vector<int64_t> sizes = {16, 256, 4 << 10, 64 << 10, 1 << 20, 16 << 20};
 const std::vector<int64_t> offsets = {0, 1, 16, 35};
 
 // ---------------------------------------------------------------------------
@@ -133,7 +137,7 @@ std::string make_text(size_t length) {
 // page. The heap changes as the run goes on, so the place is found again each
 // time a benchmark starts; malloc then hands every iteration that same block.
 const char* input(size_t n, size_t offset) {
-    static const std::string prose = make_text(static_cast<size_t>(sizes.back()));
+    static const std::string prose = make_text(static_cast<size_t>(*std::max_element(sizes.begin(), sizes.end())));
     static std::map<size_t, std::unique_ptr<char[]>> buffers;
     auto& buffer = buffers[n];
     if (!buffer) buffer.reset(new char[n + 2 * 4096 + 1]);
@@ -232,9 +236,44 @@ void bench_absl(benchmark::State& state) {
 
 void sized(benchmark::internal::Benchmark* b) { b->ArgsProduct({sizes, offsets}); }
 
+// Takes --sizes=N,N,... out of the arguments into `sizes`; false when its list
+// is not one of positive numbers.
+bool read_sizes(int& argc, char** argv) {
+    const std::string flag = "--sizes=";
+    int kept = 1;
+    bool good = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.compare(0, flag.size(), flag) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        sizes.clear();
+        std::string list = argument.substr(flag.size()) + ",";
+        for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+            const std::string item = list.substr(start, comma - start);
+            char* end = nullptr;
+            const long long n = std::strtoll(item.c_str(), &end, 10);
+            if (item.empty() || *end != '\0' || n <= 0) {
+                good = false;
+            } else {
+                sizes.push_back(n);
+            }
+        }
+        good = good && !sizes.empty();
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return good;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!read_sizes(argc, argv)) {
+        std::fprintf(stderr, "morvel_bench: --sizes takes a list of lengths in bytes, such as --sizes=16,64,256\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

@@ -21,6 +21,7 @@ style) as SVG or PNG, with matplotlib (Debian: python3-matplotlib).
     scripts/bench-report.py --tiers avx2,sse2 --cpu 10 --chart docs/tiers.svg
     scripts/bench-report.py --json avx2=run-avx2.json --json sse2=run-sse2.json   # read earlier runs
     scripts/bench-report.py --out run.json       # run and keep the JSON (run-avx2.json, ...)
+    scripts/bench-report.py --sizes 16,32,64,128,256 --filter '^(frame|morvel_title)/'   # short texts
 
 Only the Python standard library is used, and matplotlib for --chart. The
 script reports; it never fails because of a ratio.
@@ -135,6 +136,8 @@ def run(args, tier, tiers):
         f"--benchmark_out={out}",
         "--benchmark_out_format=json",
     ]
+    if args.sizes:
+        command.append(f"--sizes={args.sizes}")
     if args.filter or tier != tiers[0]:
         # The runs below the fastest tier measure the frame and the exports only.
         command.append(f"--benchmark_filter={args.filter or '^(frame|morvel_[a-z]+)/'}")
@@ -345,6 +348,7 @@ def main():
     p.add_argument("--cpu", type=int, default=last_cpu(),
                    help="pin to this CPU with taskset; -1 for none (default: the last one this process may use, %(default)s)")
     p.add_argument("--filter", help="a --benchmark_filter regex")
+    p.add_argument("--sizes", help="the text sizes in bytes, comma-separated (default: 16 B to 16 MiB)")
     p.add_argument("--cpu-time", action="store_true", help="use CPU time instead of real time")
     p.add_argument("--show-offset", action="store_true", help="name the worst offset in each cell")
     p.add_argument("--quiet", action="store_true", help="hide the benchmark's own console output")

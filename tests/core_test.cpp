@@ -70,6 +70,13 @@ std::vector<tier_case> present_tiers() {
         }
     }
     for (const auto& e : emulated) present.push_back({e.name, e.forms});
+    static bool listed = false;
+    if (!listed) {
+        listed = true;
+        std::string names;
+        for (const tier_case& t : present) names += (names.empty() ? "" : ", ") + std::string(t.name);
+        std::printf("tiers run: %s\n", names.c_str());
+    }
     return present;
 }
 
