@@ -9,16 +9,14 @@
 //
 //   taskset -c 6 node bench-wasm.js     (--quick: a few milliseconds a figure, for CI)
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
+const { STYLES, texts, printTable } = require('./bench-table.js');
 
 const quick = process.argv.includes('--quick');
 const { addon, wasm } = require('./sides.js');
 if (!addon.libraryPath.endsWith('.node')) throw new Error('bench-wasm: no addon here (node build.js)');
 
 const SIZES = [[18, '18 B'], [4096, '4 KiB'], [1 << 20, '1 MiB']];
-const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];
-const WORDS = 'a WALK in the Park. THE end of the ROAD? yes! Hello, World ';
 
 // Nanoseconds per call of fn over eight texts of one size (so that no call
 // can be hoisted): the process's CPU time, not the clock's, since on a busy
@@ -66,11 +64,7 @@ STYLES.forEach((style, k) => {
 
 // Texts of each size, as strings, as Uint8Arrays and in the module's memory.
 const inputs = SIZES.map(([size]) => {
-  // Flat one-byte strings, as text read from a file or the network is.
-  const strings = Array.from({ length: 8 }, (_, k) => {
-    const words = WORDS.slice(k) + WORDS.slice(0, k);
-    return Buffer.from(words.repeat(Math.ceil(size / words.length)).slice(0, size)).toString('latin1');
-  });
+  const strings = texts(size);
   const memory = strings.map((s) => {
     const at = core.morvel_alloc(2 * size);
     new Uint8Array(core.memory.buffer).set(Buffer.from(s, 'latin1'), at);
@@ -97,27 +91,9 @@ for (const [k] of SIZES.entries()) {
   rows.forEach(([, kind, make], r) => table[r].push(measure(make(), inputs[k][kind])));
 }
 
-const affinity = (() => {
-  try {
-    return /Cpus_allowed_list:\s*(\S+)/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1];
-  } catch {
-    return 'unknown';
-  }
-})();
-console.log(`morvel ${wasm.version()}, node ${process.version}, ${os.cpus()[0].model}, CPUs allowed: ${affinity}` +
-  `${quick ? ' (--quick: figures not meant to be read)' : ''}`);
-console.log('');
-const header = ['ns per call', ...SIZES.map(([, label]) => label)];
-const lines = rows.map(([label], r) => [label, ...table[r].map((ns) => ns.toFixed(ns < 100 ? 1 : 0))]);
-const widths = header.map((h, c) => Math.max(h.length, ...lines.map((l) => l[c].length)));
-const format = (cells) => `| ${cells.map((cell, c) => (c ? cell.padStart(widths[c]) : cell.padEnd(widths[c]))).join(' | ')} |`;
-console.log(format(header));
-console.log(`|${widths.map((w, c) => (c ? `${'-'.repeat(w + 1)}:` : '-'.repeat(w + 2))).join('|')}|`);
-for (const line of lines) console.log(format(line));
-console.log('');
+const at = printTable(wasm.version(), SIZES, rows.map(([label]) => label), table, quick);
 
 // The ratios at 4 KiB and the slowest call at 18 B.
-const at = (label, size) => table[rows.findIndex(([l]) => l === label)][SIZES.findIndex(([s]) => s === size)];
 const lower = at('s.toLowerCase()', 4096);
 const worst = (labels, of) => Math.max(...labels.map(of));
 const perByte = STYLES.slice(0, 4);
@@ -125,8 +101,8 @@ console.log(`4 KiB string, wasm against s.toLowerCase(): per-byte styles up to `
   `${worst(perByte, (s) => at(`wasm ${s}(s)`, 4096) / lower).toFixed(2)}x, ` +
   `sentence ${(at('wasm sentence(s)', 4096) / lower).toFixed(2)}x, ` +
   `capitalized ${(at('wasm capitalized(s)', 4096) / lower).toFixed(2)}x, title ${(at('wasm title(s)', 4096) / lower).toFixed(2)}x`);
-console.log(`4 KiB Uint8Array, wasm against the addon: up to ` +
-  `${worst(STYLES, (s) => at(`wasm ${s}(Uint8Array)`, 4096) / at(`addon ${s}(Uint8Array)`, 4096)).toFixed(2)}x`);
+console.log(`4 KiB Uint8Array, wasm against the addon: ` +
+  `${STYLES.map((s) => `${s} ${(at(`wasm ${s}(Uint8Array)`, 4096) / at(`addon ${s}(Uint8Array)`, 4096)).toFixed(2)}x`).join(', ')}`);
 console.log(`18 B, wasm: strings up to ${worst(STYLES, (s) => at(`wasm ${s}(s)`, 18)).toFixed(0)} ns, ` +
   `Uint8Arrays up to ${worst(STYLES, (s) => at(`wasm ${s}(Uint8Array)`, 18)).toFixed(0)} ns`);
 console.log(`4 KiB in the module alone: ${STYLES.map((s) => `${s} ${at(`module ${s}(memory)`, 4096).toFixed(0)}`).join(', ')} ns`);
