@@ -36,6 +36,25 @@ inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (
 constexpr uint64_t even_bits = 0x5555555555555555ull;
 constexpr uint64_t odd_bits = ~even_bits;
 
+// The optional operations of a trait (all.h), each found by its name; a
+// trait without one gets the form below written with the others.
+template <class T, class = void>
+struct has_eq_bits : std::false_type {};
+template <class T>
+struct has_eq_bits<T, std::void_t<decltype(T::eq_bits(typename T::vec{}, typename T::vec{}))>> : std::true_type {};
+template <class T, class = void>
+struct has_chunk_case_bits : std::false_type {};
+template <class T>
+struct has_chunk_case_bits<T, std::void_t<decltype(T::chunk_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
+    : std::true_type {};
+
+// The bits of the lanes where a and b are equal, bit k for lane k.
+template <class S = simd>
+inline uint64_t eq_bits(vec a, vec b) {
+    if constexpr (has_eq_bits<S>::value) return S::eq_bits(a, b);
+    else return S::bits(S::eq(a, b));
+}
+
 // Either case: setting the case bit folds capitals onto small letters.
 inline vec letters(vec v) { return simd::in_range(v_or(v, splat(case_bit)), 'a', 26); }
 // The case bit in each lane whose byte lies in [first, first + count).
@@ -86,6 +105,9 @@ static_assert(word_separator_table.exact && title_separator_table.exact && termi
 
 inline vec in_set(vec v, const nibble_table& t) {
     return simd::eq(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
+}
+inline uint64_t in_set_bits(vec v, const nibble_table& t) {
+    return eq_bits(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
 }
 
 // What ends a text by lines, and what ends a sentence in each mode that
@@ -148,6 +170,18 @@ inline vec text_end_lanes(vec v) {
 #endif
     else if constexpr (m == mode::whole) return eq(v, 0);
     else return splat(0);
+}
+
+// The same as bits, bit k for lane k.
+template <mode m>
+inline uint64_t text_end_bits(vec v) {
+#if MORVEL_TIER_TABLE_LOOKUPS
+    if constexpr (m == mode::lines) return in_set_bits(v, line_end_table);
+#else
+    if constexpr (m == mode::lines) return simd::bits(text_end_lanes<m>(v));
+#endif
+    else if constexpr (m == mode::whole) return eq_bits(v, splat(0));
+    else return 0;
 }
 
 // The lanes whose byte ends a sentence in mode m: a terminator, or the end
