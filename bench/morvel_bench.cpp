@@ -18,8 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -38,7 +40,9 @@ namespace {
 
 using std::size_t;
 
-const std::vector<int64_t> sizes = {16, 256, 4 << 10, 64 << 10, 1 << 20, 16 << 20};
+// The text sizes, in bytes; --sizes=N,N,... (read before Google Benchmark's
+// own flags) measures others, such as the short lengths where a tier starts.
+std::vector<int64_t> sizes = {16, 256, 4 << 10, 64 << 10, 1 << 20, 16 << 20};
 const std::vector<int64_t> offsets = {0, 1, 16, 35};
 
 // ---------------------------------------------------------------------------
@@ -133,7 +137,7 @@ std::string make_text(size_t length) {
 // page. The heap changes as the run goes on, so the place is found again each
 // time a benchmark starts; malloc then hands every iteration that same block.
 const char* input(size_t n, size_t offset) {
-    static const std::string prose = make_text(static_cast<size_t>(sizes.back()));
+    static const std::string prose = make_text(static_cast<size_t>(*std::max_element(sizes.begin(), sizes.end())));
     static std::map<size_t, std::unique_ptr<char[]>> buffers;
     auto& buffer = buffers[n];
     if (!buffer) buffer.reset(new char[n + 2 * 4096 + 1]);
@@ -194,16 +198,27 @@ void plain_loop(byte* s, size_t n) {
 
 using loop_fn = void (*)(byte*, size_t);
 
+// The text of the benchmark's size and offset, handed to call(text) each
+// iteration as a value the compiler cannot know, for a call that measures
+// the text itself.
+template <class Call>
+void run_measuring(benchmark::State& state, Call call) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const char* text = input(n, static_cast<size_t>(state.range(1)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text);
+        call(text);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 // The frame, then a loop over the copy in place. With no loop it is the frame
 // alone: the work that no converting export can avoid.
 void no_loop(byte*, size_t) {}
 
 template <loop_fn loop>
 void bench_frame_then(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    const char* text = input(n, static_cast<size_t>(state.range(1)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(text);
+    run_measuring(state, [](const char* text) {
         const size_t length = std::strlen(text);
         auto* copy = static_cast<byte*>(std::malloc(length + 1));
         std::memcpy(copy, text, length + 1);
@@ -211,30 +226,60 @@ void bench_frame_then(benchmark::State& state) {
         benchmark::DoNotOptimize(copy);
         benchmark::ClobberMemory();
         std::free(copy);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    });
 }
 
 #ifdef MORVEL_BENCH_ABSL
 template <bool lower>
 void bench_absl(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    const char* text = input(n, static_cast<size_t>(state.range(1)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(text);
+    run_measuring(state, [](const char* text) {
         std::string result = lower ? absl::AsciiStrToLower(text) : absl::AsciiStrToUpper(text);
         benchmark::DoNotOptimize(result.data());
         benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    });
 }
 #endif
 
 void sized(benchmark::internal::Benchmark* b) { b->ArgsProduct({sizes, offsets}); }
 
+// Takes --sizes=N,N,... out of the arguments into `sizes`; false when its list
+// is not one of positive numbers.
+bool read_sizes(int& argc, char** argv) {
+    const std::string flag = "--sizes=";
+    int kept = 1;
+    bool good = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.compare(0, flag.size(), flag) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        sizes.clear();
+        std::string list = argument.substr(flag.size()) + ",";
+        for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+            const std::string item = list.substr(start, comma - start);
+            char* end = nullptr;
+            const long long n = std::strtoll(item.c_str(), &end, 10);
+            if (item.empty() || *end != '\0' || n <= 0) {
+                good = false;
+            } else {
+                sizes.push_back(n);
+            }
+        }
+        good = good && !sizes.empty();
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return good;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!read_sizes(argc, argv)) {
+        std::fprintf(stderr, "morvel_bench: --sizes takes a list of lengths in bytes, such as --sizes=16,64,256\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

@@ -2,7 +2,6 @@
 # package (find_package(morvel CONFIG) gives morvel::morvel), morvel.pc and the licence
 # (share/doc/morvel/LICENSE).
 # Every installed file is relocatable: paths are relative to the prefix.
-option(MORVEL_INSTALL "Add the install rules" ${PROJECT_IS_TOP_LEVEL})
 if(NOT MORVEL_INSTALL)
   return()
 endif()

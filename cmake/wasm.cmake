@@ -11,8 +11,7 @@ function(morvel_plain_tier_list header)
 endfunction()
 morvel_plain_tier_list(${CMAKE_CURRENT_BINARY_DIR}/generated-plain/tier_list.h)
 add_library(morvel_core_plain STATIC ${CMAKE_CURRENT_SOURCE_DIR}/src/core.cpp)
-target_compile_features(morvel_core_plain PRIVATE cxx_std_17)
-target_compile_options(morvel_core_plain PRIVATE -fno-exceptions -fno-rtti)
+morvel_code_defaults(morvel_core_plain)
 target_include_directories(morvel_core_plain PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src
                            PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated-plain)
 
@@ -22,15 +21,10 @@ foreach(variant IN ITEMS morvel morvel-plain)
   add_executable(${variant}_wasm ${CMAKE_CURRENT_SOURCE_DIR}/node/src/wasm_module.cpp)
   set_target_properties(${variant}_wasm PROPERTIES
     OUTPUT_NAME ${variant}
-    SUFFIX ".wasm"
-    CXX_STANDARD 17
-    CXX_STANDARD_REQUIRED ON
-    CXX_EXTENSIONS OFF
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+    SUFFIX ".wasm")
+  morvel_code_defaults(${variant}_wasm)
   target_include_directories(${variant}_wasm PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  target_link_libraries(${variant}_wasm PRIVATE ${core} morvel_warnings)
-  target_compile_options(${variant}_wasm PRIVATE -fno-exceptions -fno-rtti)
+  target_link_libraries(${variant}_wasm PRIVATE ${core})
   # A library of functions, not a program: no entry, no start files, no
   # names beyond the exports.
   target_link_options(${variant}_wasm PRIVATE -nostartfiles LINKER:--no-entry LINKER:--strip-all)

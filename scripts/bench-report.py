@@ -21,6 +21,7 @@ style) as SVG or PNG, with matplotlib (Debian: python3-matplotlib).
     scripts/bench-report.py --tiers avx2,sse2 --cpu 10 --chart docs/tiers.svg
     scripts/bench-report.py --json avx2=run-avx2.json --json sse2=run-sse2.json   # read earlier runs
     scripts/bench-report.py --out run.json       # run and keep the JSON (run-avx2.json, ...)
+    scripts/bench-report.py --sizes 16,32,64,128,256 --filter '^(frame|morvel_title)/'   # short texts
 
 Only the Python standard library is used, and matplotlib for --chart. The
 script reports; it never fails because of a ratio.
@@ -40,26 +41,20 @@ from collections import defaultdict
 
 STYLES = ["lower", "upper", "inverse", "alternating", "capitalized", "sentence", "title"]
 
-# (16-byte text, 256 B to 1 MiB), for the AVX-512 and AVX2 tiers
-TARGETS = {
-    "lower": (1.5, 1.25),
-    "upper": (1.5, 1.25),
-    "inverse": (1.5, 1.25),
-    "alternating": (1.5, 1.25),
-    "capitalized": (1.5, 1.5),
-    "sentence": (1.5, 2.0),
-    "title": (1.5, 4.0),
-}
-# and for the SSE2 tier, with AVX2 masked off
-SSE2_TARGETS = {
-    "lower": (2.0, 2.8),
-    "upper": (2.0, 2.8),
-    "inverse": (2.0, 2.8),
-    "alternating": (2.0, 2.8),
-    "capitalized": (2.0, 5.0),
-    "sentence": (2.0, 6.6),
-    "title": (2.0, 10.0),
-}
+
+def targets(short, per_byte, capitalized, sentence, title):
+    """A tier's targets, a multiple of the frame for each style: (for the
+    16-byte text, for 256 B to 1 MiB); every style has the same for 16 bytes,
+    and lower, upper, inverse and alternating the same throughout."""
+    longer = dict.fromkeys(STYLES[:4], per_byte)
+    longer.update(capitalized=capitalized, sentence=sentence, title=title)
+    return {style: (short, longer[style]) for style in STYLES}
+
+
+# For the AVX-512 and AVX2 tiers,
+TARGETS = targets(1.5, 1.25, capitalized=1.5, sentence=2.0, title=4.0)
+# and for the SSE2 tier, with AVX2 masked off.
+SSE2_TARGETS = targets(2.0, 2.8, capitalized=5.0, sentence=6.6, title=10.0)
 # The targets of each tier, by its name; TARGETS for any other.
 TIER_TARGETS = {"sse2": SSE2_TARGETS}
 # The build's tiers, fastest first, as its program morvel_tiers prints them
@@ -135,6 +130,8 @@ def run(args, tier, tiers):
         f"--benchmark_out={out}",
         "--benchmark_out_format=json",
     ]
+    if args.sizes:
+        command.append(f"--sizes={args.sizes}")
     if args.filter or tier != tiers[0]:
         # The runs below the fastest tier measure the frame and the exports only.
         command.append(f"--benchmark_filter={args.filter or '^(frame|morvel_[a-z]+)/'}")
@@ -345,6 +342,7 @@ def main():
     p.add_argument("--cpu", type=int, default=last_cpu(),
                    help="pin to this CPU with taskset; -1 for none (default: the last one this process may use, %(default)s)")
     p.add_argument("--filter", help="a --benchmark_filter regex")
+    p.add_argument("--sizes", help="the text sizes in bytes, comma-separated (default: 16 B to 16 MiB)")
     p.add_argument("--cpu-time", action="store_true", help="use CPU time instead of real time")
     p.add_argument("--show-offset", action="store_true", help="name the worst offset in each cell")
     p.add_argument("--quiet", action="store_true", help="hide the benchmark's own console output")

@@ -16,8 +16,9 @@
 #    names up: where it has setuptools, `pip install` of one shared copy of
 #    the tree into a fresh venv (the interpreters build one after another in
 #    the same tree, so a cache made for another interpreter would show),
-#    else the module built with CMake against it in a fresh build directory;
-#    then the tests. An interpreter older than python_requires is skipped,
+#    and its metadata checked as in 1 (name, version, license, this
+#    version's classifier, the package's files), else the module built with
+#    CMake against it in a fresh build directory; then the tests. An interpreter older than python_requires is skipped,
 #    and the summary names every interpreter tested and skipped.
 #
 #   scripts/check-python-package.sh      (PYTHON=... picks the interpreter of 1)
@@ -110,16 +111,19 @@ say "pip install of the copy into one venv, of the sdist into another, then the 
 (cd "$work" && "$work/venv-sdist/bin/python" -m pip install -q --no-build-isolation --no-index "$sdist")
 rm -rf "$work/src" "$work/sdist"
 
-for venv in venv venv-sdist; do
-say "the metadata and the tests of the package installed in $venv, from $tests_dir"
-venv_python=$work/$venv/bin/python
-(
-cd "$tests_dir"
-site=$("$venv_python" -c 'import sysconfig; print(sysconfig.get_paths()["platlib"])')
-"$venv_python" -B - "$site" "$source_dir/setup.cfg" <<'PY' || fail "the installed package is not the one in the venv, or its metadata"
+# The package installed for an interpreter: the one in its venv, never the
+# source tree, with its name, license and supported versions in the metadata
+# (setuptools 56 of CPython 3.8's venv once made it UNKNOWN-1.0.0, with the
+# extension module alone).
+check_installed() {
+  local venv_python=$1
+  (
+  cd "$tests_dir"
+  site=$("$venv_python" -c 'import sysconfig; print(sysconfig.get_paths()["platlib"])')
+  "$venv_python" -B - "$site" "$source_dir/setup.cfg" <<'PY' || fail "the installed package is not the one in the venv, or its metadata"
 import configparser, os, sys
 import morvel
-from importlib.metadata import metadata
+from importlib.metadata import files, metadata
 site = sys.argv[1]
 print(morvel.__file__, morvel._morvel.__file__, sep="\n")
 assert morvel.__file__ == os.path.join(site, "morvel", "__init__.py")
@@ -129,18 +133,28 @@ assert morvel.upper(b"caf\xc3\xa9") == b"CAF\xc3\xa9"
 meta = metadata("morvel")
 config = configparser.ConfigParser()
 config.read(sys.argv[2])
-print("License:", meta["License"], "| Requires-Python:", meta["Requires-Python"])
-assert meta["Name"] == "morvel" and meta["License"] == "MIT", meta
+print("Name:", meta["Name"], "| Version:", meta["Version"], "| License:", meta["License"],
+      "| Requires-Python:", meta["Requires-Python"])
+assert meta["Name"] == "morvel" and meta["Version"] == morvel.__version__ and meta["License"] == "MIT", meta
 assert meta["Requires-Python"] == config["options"]["python_requires"], meta["Requires-Python"]
 classifiers = meta.get_all("Classifier")
 assert "License :: OSI Approved :: MIT License" in classifiers, classifiers
-assert any(c.startswith("Programming Language :: Python :: 3.") for c in classifiers), classifiers
+version = "Programming Language :: Python :: %d.%d" % sys.version_info[:2]
+assert version in classifiers, (version, classifiers)
+installed = {str(f).replace(os.sep, "/") for f in files("morvel")}
+want = {"morvel/__init__.py", "morvel/__init__.pyi", "morvel/py.typed"}
+assert want <= installed, sorted(installed)
 PY
-# Nothing of the source tree is on the path: only this directory and the venv.
-"$venv_python" -B -c "import sys; bad = [p for p in sys.path if p.startswith('$source_dir')]; sys.exit(bool(bad))" ||
-  fail "the source tree is on sys.path"
-)
-run_tests "$venv_python"
+  # Nothing of the source tree is on the path: only this directory and the venv.
+  "$venv_python" -B -c "import sys; bad = [p for p in sys.path if p.startswith('$source_dir')]; sys.exit(bool(bad))" ||
+    fail "the source tree is on sys.path"
+  )
+}
+
+for venv in venv venv-sdist; do
+  say "the metadata and the tests of the package installed in $venv, from $tests_dir"
+  check_installed "$work/$venv/bin/python"
+  run_tests "$work/$venv/bin/python"
 done
 first=$("$python" -c 'import os, sys; print(os.path.realpath(sys.executable))')
 
@@ -173,6 +187,7 @@ print(os.path.realpath(sys.executable), platform.python_version(), platform.pyth
     say "Python $version ($real): pip install into a fresh venv"
     "$candidate" -m venv --system-site-packages "$dir"
     (cd "$work" && "$dir/bin/python" -m pip install -q --no-build-isolation --no-index "$work/shared-src")
+    check_installed "$dir/bin/python"
     run_tests "$dir/bin/python"
     tested+=("$version (pip)")
   else

@@ -5,7 +5,8 @@
 #   - what the build makes of it: `morvel --version`, the Python module's
 #     __version__, morvel.pc and the CMake package's version file;
 #   - the packages' metadata: setup.py's (the Python package), node/package.json
-#     and its lock file, debian/changelog's newest entry;
+#     and its lock file, web/package.json and its lock file (the page's test),
+#     debian/changelog's newest entry;
 #   - CHANGELOG.md's first section, and the man page's header;
 #   - every version the sources, tests and docs quote ("X.Y.Z", 'X.Y.Z',
 #     "morvel X.Y.Z", morvel-X.Y.Z.tgz): a text that states the version by hand
@@ -50,6 +51,10 @@ print(value)' "$@"
 expect "node/package.json" "$(json_version node/package.json version)"
 expect "node/package-lock.json" "$(json_version node/package-lock.json version)"
 expect "node/package-lock.json, the package itself" "$(json_version node/package-lock.json packages '' version)"
+# The page's test package (web/), never published, carries the same version.
+expect "web/package.json" "$(json_version web/package.json version)"
+expect "web/package-lock.json" "$(json_version web/package-lock.json version)"
+expect "web/package-lock.json, the package itself" "$(json_version web/package-lock.json packages '' version)"
 expect "debian/changelog's newest entry" "$(sed -nE '1s/^morvel \(([^)]*)\).*/\1/p' debian/changelog)"
 
 expect "CHANGELOG.md's first section" "$(sed -nE '/^## /{s/^## ([^ ]*).*/\1/p;q}' CHANGELOG.md)"
@@ -58,11 +63,11 @@ while IFS= read -r page; do
 done < <(git ls-files '*.1')
 
 # Every quoted version in the tree, but for what is checked above or is not
-# morvel's: the lock file's dependencies, and the throw-away package that
+# morvel's: the package files' dependencies, and the throw-away package that
 # check-node.sh installs morvel into.
 pattern='["'"'"'][0-9]+\.[0-9]+\.[0-9]+["'"'"']|morvel[ -][0-9]+\.[0-9]+\.[0-9]+'
 quoted=$(git grep -nIE "$pattern" -- . ':!fuzz/corpus' ':!CHANGELOG.md' ':!node/package-lock.json' \
-           ':!node/package.json' ':!debian/changelog' | grep -v '"name": "morvel-host"' || true)
+           ':!node/package.json' ':!web/package-lock.json' ':!web/package.json' ':!debian/changelog' | grep -v '"name": "morvel-host"' || true)
 count=0
 while IFS= read -r line; do
   [[ -n $line ]] || continue

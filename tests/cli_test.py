@@ -36,8 +36,8 @@ RUNNER = []
 STYLES = ["lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title"]
 
 
-def run(*args, stdin=b"", program=None):
-    return subprocess.run(RUNNER + [program or MORVEL, *args], input=stdin, capture_output=True, timeout=120)
+def run(*args, stdin=b"", program=None, timeout=120):
+    return subprocess.run(RUNNER + [program or MORVEL, *args], input=stdin, capture_output=True, timeout=timeout)
 
 
 def load_library():
@@ -142,6 +142,54 @@ class Files(unittest.TestCase):
             self.assertEqual(len(lines), 2, p.stderr)
             self.assertTrue(lines[0].startswith(b"morvel: " + os.fsencode(missing) + b": "), p.stderr)
             self.assertTrue(lines[1].startswith(b"morvel: " + os.fsencode(d) + b": "), p.stderr)
+
+
+    def test_messages_come_after_the_output_before_them(self):
+        # One pipe for both streams, as with 2>&1 | cat: the order is that of the run.
+        with tempfile.TemporaryDirectory() as d:
+            a, b, missing = (os.path.join(d, n) for n in ("a", "b", "missing"))
+            for name, data in ((a, b"of a\n"), (b, b"of b\n")):
+                with open(name, "wb") as f:
+                    f.write(data)
+            p = subprocess.run(RUNNER + [MORVEL, "upper", a, missing, b], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=60)
+            self.assertEqual(p.returncode, 1)
+            self.assertRegex(p.stdout, b"^OF A\nmorvel: " + os.fsencode(missing) + b": [^\n]+\nOF B\n$")
+
+    def test_an_input_that_is_the_output_is_refused_as_cat_does(self):
+        # Reading the file that standard output writes would read the tool's
+        # own output without end; one that is empty once the output before it
+        # is out has nothing to read and is no fault.
+        if sys.platform != "linux" or RUNNER:
+            self.skipTest("needs Linux")
+        with tempfile.TemporaryDirectory() as d:
+            other = os.path.join(d, "other")
+            with open(other, "wb") as f:
+                f.write(b"of it\n")
+            same = os.path.join(d, "same")
+            for redirect, args, want, refused in (
+                (">>", [same], b"of same\n", ["same"]),
+                (">>", [other, same, other], b"of same\nOF IT\nOF IT\n", ["same"]),
+                (">", [same], b"", []),
+                (">", [other, same, other], b"OF IT\nOF IT\n", ["same"]),
+                # Standard input read where standard output writes, over the old bytes.
+                ("1<>", ["-", other], b"OF IT\ne\n", ["standard input"]),
+            ):
+                with self.subTest(redirect=redirect, args=args):
+                    with open(same, "wb") as f:
+                        f.write(b"of same\n")
+                    mode = {">>": "ab", ">": "wb", "1<>": "r+b"}[redirect]
+                    with open(same, mode) as output, open(same, "rb") as stdin:
+                        p = subprocess.run([MORVEL, "upper", *args], stdin=stdin, stdout=output,
+                                           stderr=subprocess.PIPE, timeout=60)
+                    self.assertEqual(p.returncode, 1 if refused else 0, p.stderr)
+                    self.assertEqual(self.read(same), want)
+                    self.assertEqual(p.stderr, b"".join(b"morvel: " + (os.fsencode(same) if n == "same" else n.encode())
+                                                        + b": input file is output file\n" for n in refused))
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
 
 
 class StandardInput(unittest.TestCase):
@@ -433,6 +481,16 @@ class InPlace(unittest.TestCase):
         self.assertEqual(len(lines), 2, p.stderr)
         self.assertTrue(lines[0].startswith(b"morvel: " + os.fsencode(missing) + b": "), p.stderr)
         self.assertEqual(lines[1], b"morvel: " + os.fsencode(self.dir) + b": not a regular file")
+
+    def test_what_is_not_a_regular_file_is_refused_at_once(self):
+        # A FIFO with no writer would make an open for reading wait.
+        fifo = os.path.join(self.dir, "fifo")
+        os.mkfifo(fifo)
+        for name in (fifo, "/dev/null", self.dir):
+            with self.subTest(name=name):
+                p = run("-i", "upper", name, timeout=20)  # a guard against a wait, not a timing
+                self.assertEqual((p.returncode, p.stderr), (1, b"morvel: " + os.fsencode(name) + b": not a regular file\n"))
+        self.assertEqual(self.leftovers(), [])
 
     def check_left_alone(self, p, path, message):
         out, err = p.communicate(timeout=60)

@@ -16,7 +16,8 @@ namespace {
 
 const char* shown(const char* fact) { return fact[0] != '\0' ? fact : "-"; }
 
-void print(const morvel::tier& t, const char* heading, const char* flags, const char* features, const char* mask) {
+// A build without vector forms has no tier, and prints nothing.
+[[maybe_unused]] void print(const morvel::tier& t, const char* heading, const char* flags, const char* features, const char* mask) {
     const bool taken = t.active == nullptr || t.active();
     std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", t.name, heading, taken ? "yes" : "no", shown(mask), shown(flags),
                 shown(features));
@@ -25,7 +26,7 @@ void print(const morvel::tier& t, const char* heading, const char* flags, const 
 }  // namespace
 
 int main() {
-    std::size_t k = 0;
+    [[maybe_unused]] std::size_t k = 0;
 #define MORVEL_PRINT_TIER(name, heading, flags, features, mask, active) \
     print(morvel::tiers[k++], heading, flags, features, mask);
     MORVEL_TIER_LIST(MORVEL_PRINT_TIER)

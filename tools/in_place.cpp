@@ -80,7 +80,11 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
         char* p;
         ~free_target() { std::free(p); }
     } owned{target};
-    const int in = open_for_reading(target);
+    // Opened without waiting, so that a FIFO with no writer (or a device
+    // that waits) is refused at once; a regular file never waits anyway.
+    int in;
+    do in = open(target, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (in < 0 && errno == EINTR);
     if (in < 0) {
         report(name, errno);
         return false;
@@ -96,6 +100,7 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
         close_file(in);
         return false;
     }
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
     static const char suffix[] = ".morvel-XXXXXX";
     const std::size_t dir_size = static_cast<std::size_t>(std::strrchr(target, '/') - target) + 1;  // with '/'
     if (dir_size + sizeof suffix > sizeof temporary_name) {

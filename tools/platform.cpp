@@ -21,6 +21,7 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -40,8 +41,12 @@ int out_of_memory() {
     return 1;
 }
 
+void report(const char* name, const char* reason) {
+    std::fprintf(stderr, "morvel: %s: %s\n", name, reason);
+}
+
 void report(const char* name, int error) {
-    std::fprintf(stderr, "morvel: %s: %s\n", name, std::strerror(error));
+    report(name, std::strerror(error));
 }
 
 int write_error(int error) {
@@ -76,6 +81,18 @@ int open_for_reading(const char* name) {
 
 void close_file(int fd) {
     _close(fd);
+}
+
+file_identity identify(int) {
+    return {};
+}
+
+bool same_file(int, const file_identity&) {
+    return false;
+}
+
+bool bytes_ahead(int) {
+    return false;
 }
 
 // Windows hands main() its arguments in the ANSI code page, which loses every
@@ -137,6 +154,28 @@ int open_for_reading(const char* name) {
 
 void close_file(int fd) {
     close(fd);
+}
+
+file_identity identify(int fd) {
+    struct stat st {};
+    file_identity file;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        file.regular = true;
+        file.device = static_cast<unsigned long long>(st.st_dev);
+        file.inode = static_cast<unsigned long long>(st.st_ino);
+    }
+    return file;
+}
+
+bool same_file(int fd, const file_identity& file) {
+    const file_identity other = identify(fd);
+    return file.regular && other.regular && other.device == file.device && other.inode == file.inode;
+}
+
+bool bytes_ahead(int fd) {
+    struct stat st {};
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    return fstat(fd, &st) == 0 && (at < 0 || at < st.st_size);
 }
 
 int run_with_arguments(int argc, char** argv, int (*run)(int, char**)) {

@@ -21,6 +21,18 @@ bool read_may_wait(int fd);
 int open_for_reading(const char* name);
 void close_file(int fd);
 
+// A regular file, by its device and inode, to tell whether an input is the
+// output (where the system gives no inode, nothing is a regular file here).
+struct file_identity {
+    bool regular = false;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+};
+file_identity identify(int fd);
+bool same_file(int fd, const file_identity& file);
+// Whether fd has bytes past its read position, which reading would reach.
+bool bytes_ahead(int fd);
+
 // Standard input and output in binary mode, then run(argc, argv) on the
 // command line's arguments in UTF-8, whatever the system's code page.
 int run_with_arguments(int argc, char** argv, int (*run)(int, char**));
@@ -30,6 +42,7 @@ extern const char try_help[];
 int usage_error(const char* format, const char* what);  // then try_help; returns 2
 int out_of_memory();                                    // returns 1
 void report(const char* name, int error);               // "morvel: NAME: reason"
+void report(const char* name, const char* reason);
 int write_error(int error);                             // about standard output; returns 1
 
 }  // namespace tool

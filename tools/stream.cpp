@@ -113,15 +113,32 @@ int convert_texts(const char* const* texts, std::size_t count, converter& conv, 
 
 int convert_files(const char* const* files, std::size_t count, converter& conv, output& out,
                   input_buffer& buffer) {
+    // Standard output, when it is a regular file that an input could also be.
+    const file_identity output_file = identify(1);
     int status = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const char* const file = files[k];
         const bool is_stdin = std::strcmp(file, "-") == 0;
         const int fd = is_stdin ? 0 : open_for_reading(file);
         if (fd < 0) {
-            report(file, errno);
+            // What came before goes out before the message, so that the two
+            // keep their order on one terminal or pipe.
+            const int error = errno;
+            if (!out.flush()) return write_error(out.error());
+            report(file, error);
             status = 1;
             continue;
+        }
+        if (same_file(fd, output_file)) {
+            // Reading the output would read what the tool writes, without
+            // end, unless nothing is left to read once the output is out.
+            if (!out.flush()) return write_error(out.error());
+            if (bytes_ahead(fd)) {
+                if (!is_stdin) close_file(fd);
+                report(is_stdin ? "standard input" : file, "input file is output file");
+                status = 1;
+                continue;
+            }
         }
         const outcome got = convert_stream(fd, conv, out, buffer);
         if (!is_stdin) close_file(fd);

@@ -9,6 +9,7 @@
 //   sentence.h     sentence
 //   capitalized.h  capitalized
 //   title.h        title: what both forms share, the entry, and one of
+//   title_masks.h    the form for tiers with mask registers
 //   title_lanes.h    the form for tiers with 16-entry table look-ups
 //   title_chunks.h   the form for tiers without them
 //   forms.h        the tier's table of its forms
@@ -47,10 +48,36 @@
 //                               each lane's entry by its low four bits, 0 when
 //                               bit 7 of its index is set
 //
+// A tier with mask registers and 64-entry byte permutes (a vector of 64
+// lanes) also sets MORVEL_TIER_MASKS to 1, and sentence, capitalized and
+// title then keep their masks as uint64_t (bit k for lane k) from the
+// compare to the store. Its trait has, besides:
+//
+//   eq_bits(a, b), eq_bits_in(lanes, a, b)
+//                               the bits of the equal lanes (of `lanes` only)
+//   below_bits(v, bound)        the bits of the lanes below bound, unsigned
+//   common_bits(a, b)           the bits of the lanes where a & b is not 0
+//   negative_bits(v)            the bits of the lanes with bit 7 set
+//   sub(a, b)                   lane by lane, modulo 256
+//   table64(entries), look_up64(t, index)
+//                               64 entries; each lane's by the low six bits
+//                               of its index
+//   load_first(p, count), store_first(p, v, count)
+//                               the first count <= 64 lanes alone; no byte
+//                               past them is read or written
+//   recase(v, folded, letters, raise)
+//                               v with the lanes of `letters` lowered to those
+//                               of `folded` (v with the case bit set), then
+//                               those of `raise` raised
+//
 // Everything here has internal linkage, so no function compiled for one tier
 // can stand in for another's.
 #if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_TABLE_LOOKUPS)
 #error "a tier unit defines MORVEL_TIER and MORVEL_TIER_TABLE_LOOKUPS before it includes kernels/all.h"
+#endif
+
+#ifndef MORVEL_TIER_MASKS
+#define MORVEL_TIER_MASKS 0
 #endif
 
 #include <type_traits>

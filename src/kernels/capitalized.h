@@ -5,9 +5,18 @@
 // nothing; the end of a text (a NUL) ends a word as a separator does.
 template <mode m>
 inline vec capitalized_v(vec v, vec before) {
+#if MORVEL_TIER_MASKS
+    static constexpr byte_table64 word_ends = table64_of(with_text_ends(word_separators, m));
+    static_assert(word_ends.exact, "NUL and the separators differ in their low six bits");
+    const vec folded = v_or(v, splat(case_bit));
+    const uint64_t letters = letter_bits(folded);
+    const vec entries = simd::look_up64(simd::table64(word_ends.entry), before);
+    return simd::recase(v, folded, letters, simd::eq_bits_in(letters, entries, before));
+#else
     const vec bit = letter_case_bit(v);
     const vec start = v_and(word_end_lanes<m>(before), bit);
     return v_xor(v_or(v, bit), start);  // lowered, then the starts raised
+#endif
 }
 
 template <mode m>

@@ -156,6 +156,41 @@ inline vec in_set(vec v, const byte_runs& r) {
 }
 #endif
 
+#if MORVEL_TIER_MASKS
+// The same test by 64 entries, looked up by the low six bits of a byte, for
+// sets whose members differ in those bits (NUL and the space among them).
+struct byte_table64 {
+    byte entry[64];
+    bool exact;
+};
+
+constexpr byte_table64 table64_of(const byte_set& set) {
+    byte_table64 t{};
+    t.exact = true;
+    for (unsigned j = 0; j < 64; ++j) t.entry[j] = static_cast<byte>(j ^ 1);
+    uint64_t seen = 0;
+    for (unsigned k = 0; k < set.count; ++k) {
+        const unsigned j = set.member[k] & 63u;
+        if ((seen >> j) & 1u) t.exact = false;
+        seen |= uint64_t{1} << j;
+        t.entry[j] = set.member[k];
+    }
+    return t;
+}
+
+inline uint64_t in_set_bits(vec v, vec table) { return simd::eq_bits(simd::look_up64(table, v), v); }
+
+// The letters among bytes with the case bit set.
+inline uint64_t letter_bits(vec folded) { return simd::below_bits(simd::sub(folded, splat('a')), 26); }
+
+// A byte set with the bytes that end a text in mode m (plain.h's ends_text).
+constexpr byte_set with_text_ends(byte_set set, mode m) {
+    if (m != mode::nul_free && !set.has(0)) set = joined(set, 0);
+    if (m == mode::lines && !set.has('\n')) set = joined(set, '\n');
+    return set;
+}
+#endif
+
 inline vec word_separator_lanes(vec v) { return in_set(v, word_separator_table); }
 inline vec title_separator_lanes(vec v) { return in_set(v, title_separator_table); }
 inline vec terminator_lanes(vec v) { return in_set(v, terminator_table); }
