@@ -60,9 +60,7 @@ struct simd {
 
     static uint64_t bits(vec mask) { return _mm512_movepi8_mask(mask); }
     static vec from_bits(uint64_t m) { return _mm512_movm_epi8(m); }
-    // A compare's mask register itself, and the case bit under a mask
-    // register, with no vector of the mask between.
-    static uint64_t eq_bits(vec a, vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
+    // The case bit under a mask register, with no vector of the mask between.
     static void chunk_case_bits(uint64_t m, vec* bit) { bit[0] = _mm512_maskz_mov_epi8(m, splat(case_bit)); }
 
     static vec shift_in(vec v, byte first) {

@@ -36,23 +36,22 @@ inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (
 constexpr uint64_t even_bits = 0x5555555555555555ull;
 constexpr uint64_t odd_bits = ~even_bits;
 
-// The optional operations of a trait (all.h), each found by its name; a
-// trait without one gets the form below written with the others.
-template <class T, class = void>
-struct has_eq_bits : std::false_type {};
-template <class T>
-struct has_eq_bits<T, std::void_t<decltype(T::eq_bits(typename T::vec{}, typename T::vec{}))>> : std::true_type {};
+// The optional operation of a trait (all.h), found by its name; a trait
+// without it gets the form of blocks.h written with the others.
 template <class T, class = void>
 struct has_chunk_case_bits : std::false_type {};
 template <class T>
 struct has_chunk_case_bits<T, std::void_t<decltype(T::chunk_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
     : std::true_type {};
 
-// The bits of the lanes where a and b are equal, bit k for lane k.
-template <class S = simd>
-inline uint64_t eq_bits(vec a, vec b) {
-    if constexpr (has_eq_bits<S>::value) return S::eq_bits(a, b);
-    else return S::bits(S::eq(a, b));
+// The bits of the lanes where a and b are equal, bit k for lane k; with mask
+// registers, the compare's own.
+inline uint64_t equal_bits(vec a, vec b) {
+#if MORVEL_TIER_MASKS
+    return simd::eq_bits(a, b);
+#else
+    return simd::bits(simd::eq(a, b));
+#endif
 }
 
 // Either case: setting the case bit folds capitals onto small letters.
@@ -107,7 +106,7 @@ inline vec in_set(vec v, const nibble_table& t) {
     return simd::eq(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
 }
 inline uint64_t in_set_bits(vec v, const nibble_table& t) {
-    return eq_bits(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
+    return equal_bits(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
 }
 
 // What ends a text by lines, and what ends a sentence in each mode that
@@ -215,7 +214,7 @@ inline uint64_t text_end_bits(vec v) {
 #else
     if constexpr (m == mode::lines) return simd::bits(text_end_lanes<m>(v));
 #endif
-    else if constexpr (m == mode::whole) return eq_bits(v, splat(0));
+    else if constexpr (m == mode::whole) return equal_bits(v, splat(0));
     else return 0;
 }
 
