@@ -39,6 +39,13 @@
 //   shift_in(v, c)              the lanes moved up by one, c entering lane 0
 //   odd_lanes()                 0x20 in the lanes at odd positions
 //
+// and, where the tier has a faster way than from_bits for each block, it may
+// have
+//
+//   chunk_case_bits(m, bit)     the case bit in lane j of bit[k] when bit
+//                               width * k + j of m is set, for the 64 / width
+//                               blocks of a chunk
+//
 // and, with table look-ups:
 //
 //   negative(v)                 the mask of lanes with bit 7 set
