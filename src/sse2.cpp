@@ -47,6 +47,20 @@ struct simd {
         return _mm_cmpeq_epi8(_mm_and_si128(x, bit), bit);
     }
 
+    // The case bit in lane j of bit[k] when bit 16k + j of m is set: the
+    // bytes of m spread to eight lanes each as in from_bits, for the four
+    // blocks of a chunk at once.
+    static void chunk_case_bits(uint64_t m, vec* bit) {
+        vec x = _mm_cvtsi64_si128(static_cast<long long>(m));
+        x = _mm_unpacklo_epi8(x, x);  // each byte twice
+        const vec low = _mm_unpacklo_epi16(x, x), high = _mm_unpackhi_epi16(x, x);  // four times
+        const vec spread[4] = {_mm_unpacklo_epi32(low, low), _mm_unpackhi_epi32(low, low),
+                               _mm_unpacklo_epi32(high, high), _mm_unpackhi_epi32(high, high)};
+        const vec place = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+        for (int k = 0; k < 4; ++k)
+            bit[k] = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(spread[k], place), place), splat(case_bit));
+    }
+
     // The block moved up by one lane, with `first` entering lane 0.
     static vec shift_in(vec v, byte first) { return _mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(first)); }
 
