@@ -29,12 +29,21 @@ function random(seed) {
 }
 
 // Texts dense in what the styles look at: letters of both cases, every
-// separator and terminator, CR, minor words, bytes beyond ASCII; no NUL.
+// separator and terminator, CR, every minor word in some case and words that
+// differ from one in a letter or its length, bytes beyond ASCII; no NUL.
 const PARTS = ['a', 'an', 'the', 'of', 'in', 'it', 'x', 'WORD', 'Walk', 'eNd', ' ', '  ', '\t', '\n', '\r', '\r\n',
-  '.', '!', '?', '. ', '@', '[', '`', '{', 'Z', 'z', '\xc3\xa9', '\xff', '\x80', '1'];
-function textOf(rand, n) {
+  '.', '!', '?', '. ', '@', '[', '`', '{', 'Z', 'z', '\xc3\xa9', '\xff', '\x80', '1',
+  'A', 'AND', 'But', 'oR', 'nor', 'FOR', 'yEt', 'So', 'IN', 'On', 'at', 'To', 'BY', 'Of', 'up', 'AS', 'is', 'IF', 'iT',
+  'ax', 'ant', 'thy', 'tho', 'ye', 'buy', 'bu', 'nob', 'fob', 'fo', 'yeti', 'sot', 'io', 'ot', 'ta', 'ny', 'fr', 'ab',
+  'ib', 'o', 'i', 't', 'e', 'ofe', 'upa', 'Ã', 'th\xe5', 'a\xe9'];
+// With `spaced`, every other part or so is followed by a separator, so that
+// the words stand apart as the minor words of a title must.
+function textOf(rand, n, spaced = false) {
   let s = '';
-  while (s.length < n) s += PARTS[rand(PARTS.length)];
+  while (s.length < n) {
+    s += PARTS[rand(PARTS.length)];
+    if (spaced && rand(2) === 0) s += ' \t\n'[rand(3)];
+  }
   return Buffer.from(s.slice(0, n), 'latin1');
 }
 
@@ -66,8 +75,8 @@ function convertInPieces(module, name, input, cuts, lines) {
 test('the wasm tier gives what the plain forms give, whole and in pieces', { skip: plain === null && `no ${plainFile}` }, () => {
   const rand = random(0x5eed);
   STYLES.forEach((name, k) => {
-    for (const n of LENGTHS) {
-      const input = textOf(rand, n);
+    for (const [n, spaced] of LENGTHS.flatMap((n) => [[n, false], [n, true]])) {
+      const input = textOf(rand, n, spaced);
       const want = convertWhole(plain, k, input);
       const label = `${name}(${JSON.stringify(input.toString('latin1'))})`;
       assert.deepEqual(convertWhole(simd, k, input), want, label);
