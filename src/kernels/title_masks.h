@@ -142,6 +142,14 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     uint64_t before = state.after_title_separator ? 1 : 0;
     bool pending = state.first_word;
     size_t p = 0;
+    // Whole steps, two at a time, while their loads stay in the span.
+    if (n >= 64 + 2 + title_step) {
+        const size_t last = n - (64 + 2 + title_step);
+        for (; p <= last; p += 2 * title_step) {
+            title_masks_step<m, false>(in + p, out + p, 0, t, before, pending);
+            title_masks_step<m, false>(in + p + title_step, out + p + title_step, 0, t, before, pending);
+        }
+    }
     for (; p + 64 + 2 <= n; p += title_step) title_masks_step<m, false>(in + p, out + p, n - p, t, before, pending);
     for (; p < n; p += title_step) title_masks_step<m, true>(in + p, out + p, n - p, t, before, pending);
     if constexpr (m != mode::nul_free) {
