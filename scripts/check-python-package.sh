@@ -11,15 +11,17 @@
 #    supported versions checked in the installed metadata; the copy and the
 #    sdist's sources removed; then the module's tests run from another
 #    directory against each installed package.
-# 2. Every other CPython on this machine (python3.N on PATH, /usr/bin/python3,
-#    pyenv's versions), from the oldest that setup.cfg's python_requires
-#    names up: where it has setuptools, `pip install` of one shared copy of
-#    the tree into a fresh venv (the interpreters build one after another in
-#    the same tree, so a cache made for another interpreter would show),
-#    and its metadata checked as in 1 (name, version, license, this
-#    version's classifier, the package's files), else the module built with
-#    CMake against it in a fresh build directory; then the tests. An interpreter older than python_requires is skipped,
-#    and the summary names every interpreter tested and skipped.
+# 2. Every CPython on this machine (the one of 1 again, python3.N on PATH,
+#    /usr/bin/python3, pyenv's versions), from the oldest that setup.cfg's
+#    python_requires names up: where it has setuptools, `pip install` of one
+#    shared copy of the tree into a fresh venv (the interpreters build one
+#    after another in the same tree, two of them of one version, and a CMake
+#    cache there must hold each one's own headers), and its metadata checked
+#    as in 1 (name, version, license, this version's classifier, the
+#    package's files), else the module built with CMake against it in a
+#    fresh build directory; then the tests. An interpreter older than
+#    python_requires is skipped, and the summary names every interpreter
+#    tested and skipped.
 #
 #   scripts/check-python-package.sh      (PYTHON=... picks the interpreter of 1)
 # Needs: python3-dev python3-venv python3-setuptools python3-wheel python3-pip
@@ -156,17 +158,18 @@ for venv in venv venv-sdist; do
   check_installed "$work/$venv/bin/python"
   run_tests "$work/$venv/bin/python"
 done
-first=$("$python" -c 'import os, sys; print(os.path.realpath(sys.executable))')
 
 # 2. Every CPython on the machine, from the oldest claimed.
 oldest=$(sed -n 's/^python_requires *= *>= *\([0-9.]*\) *$/\1/p' setup.cfg)
 [[ -n $oldest ]] || fail "no python_requires = >=X.Y in setup.cfg"
-candidates=(python3 /usr/bin/python3)
+# The interpreter of 1 first: it builds here too, so that two interpreters of
+# one version (pyenv's and Debian's) build in the same tree.
+candidates=("$python" python3 /usr/bin/python3)
 for minor in $(seq 6 20); do candidates+=("python3.$minor"); done
 candidates+=("${PYENV_ROOT:-$HOME/.pyenv}"/versions/*/bin/python3)
 say "every CPython on this machine from $oldest up"
 copy_tree "$work/shared-src"
-seen=" $first "
+seen=" "
 tested=("$("$python" -c 'import platform; print(platform.python_version())') (the package, above)")
 skipped=()
 for candidate in "${candidates[@]}"; do
@@ -187,6 +190,11 @@ print(os.path.realpath(sys.executable), platform.python_version(), platform.pyth
     say "Python $version ($real): pip install into a fresh venv"
     "$candidate" -m venv --system-site-packages "$dir"
     (cd "$work" && "$dir/bin/python" -m pip install -q --no-build-isolation --no-index "$work/shared-src")
+    # A build directory configured for this interpreter: its headers are the
+    # ones a CMake cache in the tree found, not another interpreter's.
+    include=$("$dir/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["include"])')
+    grep -hsE '^_?Python3_INCLUDE_DIR:' "$work"/shared-src/build/temp*/cmake*/CMakeCache.txt | cut -d= -f2- |
+      grep -qxF "$include" || fail "Python $version: no CMake cache in the tree has its headers ($include): another interpreter's was reused"
     check_installed "$dir/bin/python"
     run_tests "$dir/bin/python"
     tested+=("$version (pip)")

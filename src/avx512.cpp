@@ -66,6 +66,8 @@ struct simd {
 
     static uint64_t bits(vec mask) { return _mm512_movepi8_mask(mask); }
     static vec from_bits(uint64_t m) { return _mm512_movm_epi8(m); }
+    // The case bit under a mask register, with no vector of the mask between.
+    static void chunk_case_bits(uint64_t m, vec* bit) { bit[0] = _mm512_maskz_mov_epi8(m, splat(case_bit)); }
 
     static vec shift_in(vec v, byte first) {
         const vec moved = _mm512_permutexvar_epi8(_mm512_loadu_si512(lane_moves.up), v);

@@ -36,6 +36,24 @@ inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (
 constexpr uint64_t even_bits = 0x5555555555555555ull;
 constexpr uint64_t odd_bits = ~even_bits;
 
+// The optional operation of a trait (all.h), found by its name; a trait
+// without it gets the form of blocks.h written with the others.
+template <class T, class = void>
+struct has_chunk_case_bits : std::false_type {};
+template <class T>
+struct has_chunk_case_bits<T, std::void_t<decltype(T::chunk_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
+    : std::true_type {};
+
+// The bits of the lanes where a and b are equal, bit k for lane k; with mask
+// registers, the compare's own.
+inline uint64_t equal_bits(vec a, vec b) {
+#if MORVEL_TIER_MASKS
+    return simd::eq_bits(a, b);
+#else
+    return simd::bits(simd::eq(a, b));
+#endif
+}
+
 // Either case: setting the case bit folds capitals onto small letters.
 inline vec letters(vec v) { return simd::in_range(v_or(v, splat(case_bit)), 'a', 26); }
 // The case bit in each lane whose byte lies in [first, first + count).
@@ -86,6 +104,9 @@ static_assert(word_separator_table.exact && title_separator_table.exact && termi
 
 inline vec in_set(vec v, const nibble_table& t) {
     return simd::eq(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
+}
+inline uint64_t in_set_bits(vec v, const nibble_table& t) {
+    return equal_bits(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
 }
 
 // What ends a text by lines, and what ends a sentence in each mode that
@@ -183,6 +204,18 @@ inline vec text_end_lanes(vec v) {
 #endif
     else if constexpr (m == mode::whole) return eq(v, 0);
     else return splat(0);
+}
+
+// The same as bits, bit k for lane k.
+template <mode m>
+inline uint64_t text_end_bits(vec v) {
+#if MORVEL_TIER_TABLE_LOOKUPS
+    if constexpr (m == mode::lines) return in_set_bits(v, line_end_table);
+#else
+    if constexpr (m == mode::lines) return simd::bits(text_end_lanes<m>(v));
+#endif
+    else if constexpr (m == mode::whole) return equal_bits(v, splat(0));
+    else return 0;
 }
 
 // The lanes whose byte ends a sentence in mode m: a terminator, or the end
