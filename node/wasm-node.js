@@ -11,4 +11,11 @@ const { addonShape } = require('./wasm.cjs');
 const wasmPath = path.join(__dirname, 'prebuilds', 'morvel.wasm');
 const instance = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(wasmPath)), {});
 
-module.exports = { ...addonShape(instance.exports), path: wasmPath };
+// A result of ASCII alone read by Buffer's Latin-1 decoding, which is faster
+// than TextDecoder in Node.
+const latin1 = (memory) => {
+  const bytes = Buffer.from(memory);
+  return (start, end) => bytes.toString('latin1', start, end);
+};
+
+module.exports = { ...addonShape(instance.exports, latin1), path: wasmPath };

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 
-const { STYLES, bind, pieces } = require('../wasm.cjs');
+const { STYLES, addonShape, bind, pieces } = require('../wasm.cjs');
 
 const built = path.join(__dirname, '..', '..', 'build', 'wasm');
 const instantiate = (file) => new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(file)), {}).exports;
@@ -95,10 +95,18 @@ test('a style number out of range converts nothing', () => {
 
 test('memory grown by one side of the module leaves the other working', () => {
   const morvel = bind(simd, Buffer.allocUnsafe);
+  // As wasm-node.js has it: ASCII read back through a Buffer over the memory.
+  const shaped = addonShape(simd, (memory) => {
+    const bytes = Buffer.from(memory);
+    return (start, end) => bytes.toString('latin1', start, end);
+  });
   assert.equal(morvel.title('a WALK'), 'A Walk');
+  assert.equal(shaped.title('a WALK'), 'A Walk');
   const text = pieces(simd, 'upper');
-  text.convert(Buffer.alloc(8 << 20, 0x61), false);  // grows the memory under `morvel`'s views
+  text.convert(Buffer.alloc(8 << 20, 0x61), false);  // grows the memory under the others' views
   assert.equal(morvel.title('a WALK in the park'), 'A Walk in the Park');
+  assert.equal(shaped.title('a WALK in the park'), 'A Walk in the Park');
+  assert.equal(shaped.upper('caf\u00e9 au lait'), 'CAF\u00e9 AU LAIT');
   assert.deepEqual(morvel.lower(Buffer.from('ABC')), Buffer.from('abc'));
   text.release();
 });
