@@ -198,16 +198,27 @@ void plain_loop(byte* s, size_t n) {
 
 using loop_fn = void (*)(byte*, size_t);
 
+// The text of the benchmark's size and offset, handed to call(text) each
+// iteration as a value the compiler cannot know, for a call that measures
+// the text itself.
+template <class Call>
+void run_measuring(benchmark::State& state, Call call) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const char* text = input(n, static_cast<size_t>(state.range(1)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text);
+        call(text);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 // The frame, then a loop over the copy in place. With no loop it is the frame
 // alone: the work that no converting export can avoid.
 void no_loop(byte*, size_t) {}
 
 template <loop_fn loop>
 void bench_frame_then(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    const char* text = input(n, static_cast<size_t>(state.range(1)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(text);
+    run_measuring(state, [](const char* text) {
         const size_t length = std::strlen(text);
         auto* copy = static_cast<byte*>(std::malloc(length + 1));
         std::memcpy(copy, text, length + 1);
@@ -215,22 +226,17 @@ void bench_frame_then(benchmark::State& state) {
         benchmark::DoNotOptimize(copy);
         benchmark::ClobberMemory();
         std::free(copy);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    });
 }
 
 #ifdef MORVEL_BENCH_ABSL
 template <bool lower>
 void bench_absl(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    const char* text = input(n, static_cast<size_t>(state.range(1)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(text);
+    run_measuring(state, [](const char* text) {
         std::string result = lower ? absl::AsciiStrToLower(text) : absl::AsciiStrToUpper(text);
         benchmark::DoNotOptimize(result.data());
         benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    });
 }
 #endif
 

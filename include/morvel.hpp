@@ -95,42 +95,32 @@ inline std::string convert(style export_, const char* text) {
 // Each style has three overloads that give the same result and differ only in
 // whether the text is copied first (see the top of this file): a string
 // literal takes the const char* one, a std::string the std::string one, and
-// anything else converts to the std::string_view.
+// anything else converts to the std::string_view. For lower, they are
+//
+//     std::string lower(std::string_view text);
+//     std::string lower(const std::string& text);
+//     std::string lower(const char* text);
+#define MORVEL_HPP_STYLE(name)                                                                         \
+    inline std::string name(std::string_view text) { return detail::convert(morvel_##name, text); }   \
+    inline std::string name(const std::string& text) { return detail::convert(morvel_##name, text); } \
+    inline std::string name(const char* text) { return detail::convert(morvel_##name, text); }
 
 // Lower case: "Hello, World!" -> "hello, world!"
-inline std::string lower(std::string_view text) { return detail::convert(morvel_lower, text); }
-inline std::string lower(const std::string& text) { return detail::convert(morvel_lower, text); }
-inline std::string lower(const char* text) { return detail::convert(morvel_lower, text); }
-
+MORVEL_HPP_STYLE(lower)
 // Upper case: "Hello, World!" -> "HELLO, WORLD!"
-inline std::string upper(std::string_view text) { return detail::convert(morvel_upper, text); }
-inline std::string upper(const std::string& text) { return detail::convert(morvel_upper, text); }
-inline std::string upper(const char* text) { return detail::convert(morvel_upper, text); }
-
+MORVEL_HPP_STYLE(upper)
 // Inverse case, each letter swapped: "Hello, World!" -> "hELLO, wORLD!"
-inline std::string inverse(std::string_view text) { return detail::convert(morvel_inverse, text); }
-inline std::string inverse(const std::string& text) { return detail::convert(morvel_inverse, text); }
-inline std::string inverse(const char* text) { return detail::convert(morvel_inverse, text); }
-
+MORVEL_HPP_STYLE(inverse)
 // Lower at even byte positions, upper at odd ones: "Hello, World!" -> "hElLo, WoRlD!"
-inline std::string alternating(std::string_view text) { return detail::convert(morvel_alternating, text); }
-inline std::string alternating(const std::string& text) { return detail::convert(morvel_alternating, text); }
-inline std::string alternating(const char* text) { return detail::convert(morvel_alternating, text); }
-
+MORVEL_HPP_STYLE(alternating)
 // Sentence case, a capital after '.', '!' or '?': "WHAT?yes!no" -> "What?Yes!No"
-inline std::string sentence(std::string_view text) { return detail::convert(morvel_sentence, text); }
-inline std::string sentence(const std::string& text) { return detail::convert(morvel_sentence, text); }
-inline std::string sentence(const char* text) { return detail::convert(morvel_sentence, text); }
-
+MORVEL_HPP_STYLE(sentence)
 // Every word capitalized: "a WALK in the park" -> "A Walk In The Park"
-inline std::string capitalized(std::string_view text) { return detail::convert(morvel_capitalized, text); }
-inline std::string capitalized(const std::string& text) { return detail::convert(morvel_capitalized, text); }
-inline std::string capitalized(const char* text) { return detail::convert(morvel_capitalized, text); }
-
+MORVEL_HPP_STYLE(capitalized)
 // Title case, minor words lower after the first: "a WALK in the park" -> "A Walk in the Park"
-inline std::string title(std::string_view text) { return detail::convert(morvel_title, text); }
-inline std::string title(const std::string& text) { return detail::convert(morvel_title, text); }
-inline std::string title(const char* text) { return detail::convert(morvel_title, text); }
+MORVEL_HPP_STYLE(title)
+
+#undef MORVEL_HPP_STYLE
 
 // The library's version text, "1.0.0" (morvel_version() gives it as a static C string).
 inline std::string version() { return morvel_version(); }

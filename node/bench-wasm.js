@@ -1,21 +1,22 @@
 'use strict';
 // The WebAssembly side in Node beside the addon and beside the engine's own
 // String.prototype.toLowerCase and toUpperCase, at 18 B, 4 KiB and 1 MiB of
-// ASCII words in mixed case, as strings and as Uint8Arrays; nanoseconds per
-// call in CPU time, the best of many short runs, as a table that names the
-// CPU, then the ratios the package is held to. Pin it for figures:
+// ASCII words in mixed case, as strings and as Uint8Arrays, and the module's
+// conversion alone (morvel_convert over its own memory, no crossing);
+// nanoseconds per call in CPU time, the best of many short runs, as a table
+// that names the CPU, then the ratios the package is held to. Pin it for
+// figures:
 //
 //   taskset -c 6 node bench-wasm.js     (--quick: a few milliseconds a figure, for CI)
 const fs = require('node:fs');
-const os = require('node:os');
+const path = require('node:path');
+const { STYLES, texts, printTable } = require('./bench-table.js');
 
 const quick = process.argv.includes('--quick');
 const { addon, wasm } = require('./sides.js');
 if (!addon.libraryPath.endsWith('.node')) throw new Error('bench-wasm: no addon here (node build.js)');
 
 const SIZES = [[18, '18 B'], [4096, '4 KiB'], [1 << 20, '1 MiB']];
-const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];
-const WORDS = 'a WALK in the Park. THE end of the ROAD? yes! Hello, World ';
 
 // Nanoseconds per call of fn over eight texts of one size (so that no call
 // can be hoisted): the process's CPU time, not the clock's, since on a busy
@@ -50,14 +51,26 @@ for (const style of STYLES) {
   }
 }
 
-// Texts of each size, as strings and as Uint8Arrays.
+// The module alone: an instance of its own, each text of a size already in
+// its memory, converted into the memory after it.
+const core = new WebAssembly.Instance(
+  new WebAssembly.Module(fs.readFileSync(path.join(__dirname, 'prebuilds', 'morvel.wasm'))), {}).exports;
+STYLES.forEach((style, k) => {
+  rows.push([`module ${style}(memory)`, 'memory', () => (x) => {
+    core.morvel_convert(k, x.at, x.at + x.length, x.length);
+    return x;
+  }]);
+});
+
+// Texts of each size, as strings, as Uint8Arrays and in the module's memory.
 const inputs = SIZES.map(([size]) => {
-  // Flat one-byte strings, as text read from a file or the network is.
-  const strings = Array.from({ length: 8 }, (_, k) => {
-    const words = WORDS.slice(k) + WORDS.slice(0, k);
-    return Buffer.from(words.repeat(Math.ceil(size / words.length)).slice(0, size)).toString('latin1');
+  const strings = texts(size);
+  const memory = strings.map((s) => {
+    const at = core.morvel_alloc(2 * size);
+    new Uint8Array(core.memory.buffer).set(Buffer.from(s, 'latin1'), at);
+    return { at, length: size };
   });
-  return { string: strings, bytes: strings.map((s) => new Uint8Array(Buffer.from(s, 'latin1'))) };
+  return { string: strings, bytes: strings.map((s) => new Uint8Array(Buffer.from(s, 'latin1'))), memory };
 });
 
 // The engine compiles WebAssembly at once with a quick compiler and again,
@@ -68,6 +81,8 @@ for (const [k, [size]] of SIZES.entries()) {
     for (const kind of ['string', 'bytes']) {
       for (let i = 0; i < Math.max(20, (1 << 22) / size); i++) wasm[style](inputs[k][kind][i & 7]);
     }
+    const x = inputs[k].memory[0];
+    for (let i = 0; i < Math.max(20, (1 << 22) / size); i++) core.morvel_convert(STYLES.indexOf(style), x.at, x.at + size, size);
   }
 }
 
@@ -76,27 +91,9 @@ for (const [k] of SIZES.entries()) {
   rows.forEach(([, kind, make], r) => table[r].push(measure(make(), inputs[k][kind])));
 }
 
-const affinity = (() => {
-  try {
-    return /Cpus_allowed_list:\s*(\S+)/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1];
-  } catch {
-    return 'unknown';
-  }
-})();
-console.log(`morvel ${wasm.version()}, node ${process.version}, ${os.cpus()[0].model}, CPUs allowed: ${affinity}` +
-  `${quick ? ' (--quick: figures not meant to be read)' : ''}`);
-console.log('');
-const header = ['ns per call', ...SIZES.map(([, label]) => label)];
-const lines = rows.map(([label], r) => [label, ...table[r].map((ns) => ns.toFixed(ns < 100 ? 1 : 0))]);
-const widths = header.map((h, c) => Math.max(h.length, ...lines.map((l) => l[c].length)));
-const format = (cells) => `| ${cells.map((cell, c) => (c ? cell.padStart(widths[c]) : cell.padEnd(widths[c]))).join(' | ')} |`;
-console.log(format(header));
-console.log(`|${widths.map((w, c) => (c ? `${'-'.repeat(w + 1)}:` : '-'.repeat(w + 2))).join('|')}|`);
-for (const line of lines) console.log(format(line));
-console.log('');
+const at = printTable(wasm.version(), SIZES, rows.map(([label]) => label), table, quick);
 
 // The ratios at 4 KiB and the slowest call at 18 B.
-const at = (label, size) => table[rows.findIndex(([l]) => l === label)][SIZES.findIndex(([s]) => s === size)];
 const lower = at('s.toLowerCase()', 4096);
 const worst = (labels, of) => Math.max(...labels.map(of));
 const perByte = STYLES.slice(0, 4);
@@ -104,7 +101,8 @@ console.log(`4 KiB string, wasm against s.toLowerCase(): per-byte styles up to `
   `${worst(perByte, (s) => at(`wasm ${s}(s)`, 4096) / lower).toFixed(2)}x, ` +
   `sentence ${(at('wasm sentence(s)', 4096) / lower).toFixed(2)}x, ` +
   `capitalized ${(at('wasm capitalized(s)', 4096) / lower).toFixed(2)}x, title ${(at('wasm title(s)', 4096) / lower).toFixed(2)}x`);
-console.log(`4 KiB Uint8Array, wasm against the addon: up to ` +
-  `${worst(STYLES, (s) => at(`wasm ${s}(Uint8Array)`, 4096) / at(`addon ${s}(Uint8Array)`, 4096)).toFixed(2)}x`);
+console.log(`4 KiB Uint8Array, wasm against the addon: ` +
+  `${STYLES.map((s) => `${s} ${(at(`wasm ${s}(Uint8Array)`, 4096) / at(`addon ${s}(Uint8Array)`, 4096)).toFixed(2)}x`).join(', ')}`);
 console.log(`18 B, wasm: strings up to ${worst(STYLES, (s) => at(`wasm ${s}(s)`, 18)).toFixed(0)} ns, ` +
   `Uint8Arrays up to ${worst(STYLES, (s) => at(`wasm ${s}(Uint8Array)`, 18)).toFixed(0)} ns`);
+console.log(`4 KiB in the module alone: ${STYLES.map((s) => `${s} ${at(`module ${s}(memory)`, 4096).toFixed(0)}`).join(', ')} ns`);

@@ -199,6 +199,34 @@ PyObject* convert_bytes(style s, const char* in, Py_ssize_t n, bool unlock) {
     return result;
 }
 
+// An error that reading the argument's buffer raised (a released
+// memoryview, an exporter that refuses), raised again with the function's
+// name before its message. Errors of other types, MemoryError among them,
+// pass as they are.
+PyObject* named_error(style s) {
+    PyObject* kind = PyErr_Occurred();
+    if (kind != PyExc_ValueError && kind != PyExc_TypeError && kind != PyExc_BufferError) return nullptr;
+    Py_INCREF(kind);
+#if PY_VERSION_HEX >= 0x030C0000
+    PyObject* error = PyErr_GetRaisedException();
+#else
+    PyObject* type = nullptr;
+    PyObject* error = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &error, &traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+#endif
+    PyObject* message = error != nullptr ? PyObject_Str(error) : nullptr;
+    Py_XDECREF(error);
+    if (message != nullptr) {
+        PyErr_Format(kind, "morvel.%s() argument: %U", name_of(s), message);
+        Py_DECREF(message);
+    }
+    Py_DECREF(kind);
+    return nullptr;
+}
+
 PyObject* convert_object(style s, PyObject* text) {
     if (PyUnicode_Check(text)) return convert_str(s, text);
     if (PyBytes_Check(text)) return convert_bytes(s, PyBytes_AS_STRING(text), PyBytes_GET_SIZE(text), true);
@@ -216,10 +244,10 @@ PyObject* convert_object(style s, PyObject* text) {
         PyBuffer_Release(&view);
         return result;
     }
-    if (!PyErr_ExceptionMatches(PyExc_BufferError)) return nullptr;
+    if (!PyErr_ExceptionMatches(PyExc_BufferError)) return named_error(s);
     PyErr_Clear();
     PyObject* copy = PyBytes_FromObject(text);
-    if (copy == nullptr) return nullptr;
+    if (copy == nullptr) return named_error(s);
     PyObject* result = convert_bytes(s, PyBytes_AS_STRING(copy), PyBytes_GET_SIZE(copy), false);
     Py_DECREF(copy);
     return result;

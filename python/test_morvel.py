@@ -186,10 +186,14 @@ class TypesTest(unittest.TestCase):
             morvel.lower("a", "b")
 
     def test_released_memoryview(self):
+        # CPython's own message, after the function's name.
         view = memoryview(b"ab")
         view.release()
-        with self.assertRaises(ValueError):
-            morvel.upper(view)
+        for style in STYLES:
+            with self.subTest(style=style):
+                with self.assertRaisesRegex(ValueError, r"^morvel\.%s\(\) argument: operation forbidden on "
+                                            r"released memoryview object$" % style):
+                    convert(style, view)
 
     def test_nul_raises_value_error_with_its_index(self):
         # The index counts characters in a str and bytes otherwise.

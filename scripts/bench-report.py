@@ -41,26 +41,20 @@ from collections import defaultdict
 
 STYLES = ["lower", "upper", "inverse", "alternating", "capitalized", "sentence", "title"]
 
-# (16-byte text, 256 B to 1 MiB), for the AVX-512 and AVX2 tiers
-TARGETS = {
-    "lower": (1.5, 1.25),
-    "upper": (1.5, 1.25),
-    "inverse": (1.5, 1.25),
-    "alternating": (1.5, 1.25),
-    "capitalized": (1.5, 1.5),
-    "sentence": (1.5, 2.0),
-    "title": (1.5, 4.0),
-}
-# and for the SSE2 tier, with AVX2 masked off
-SSE2_TARGETS = {
-    "lower": (2.0, 2.8),
-    "upper": (2.0, 2.8),
-    "inverse": (2.0, 2.8),
-    "alternating": (2.0, 2.8),
-    "capitalized": (2.0, 5.0),
-    "sentence": (2.0, 6.6),
-    "title": (2.0, 10.0),
-}
+
+def targets(short, per_byte, capitalized, sentence, title):
+    """A tier's targets, a multiple of the frame for each style: (for the
+    16-byte text, for 256 B to 1 MiB); every style has the same for 16 bytes,
+    and lower, upper, inverse and alternating the same throughout."""
+    longer = dict.fromkeys(STYLES[:4], per_byte)
+    longer.update(capitalized=capitalized, sentence=sentence, title=title)
+    return {style: (short, longer[style]) for style in STYLES}
+
+
+# For the AVX-512 and AVX2 tiers,
+TARGETS = targets(1.5, 1.25, capitalized=1.5, sentence=2.0, title=4.0)
+# and for the SSE2 tier, with AVX2 masked off.
+SSE2_TARGETS = targets(2.0, 2.8, capitalized=5.0, sentence=6.6, title=10.0)
 # The targets of each tier, by its name; TARGETS for any other.
 TIER_TARGETS = {"sse2": SSE2_TARGETS}
 # The build's tiers, fastest first, as its program morvel_tiers prints them

@@ -7,8 +7,9 @@
 # on the system's own paths and uses them there: the tool converts, `man
 # morvel` shows its page, C and C++ consumers build against the installed
 # headers through find_package and through pkg-config and run with the
-# library found on the loader's default path. Then purges them and checks that
-# none of their files is left.
+# library found on the loader's default path. Then removes them (dpkg -r) and
+# checks that none of their files is left and that dpkg keeps nothing of them
+# for a purge.
 #
 #   scripts/check-deb.sh      (as root; build/deb; the packages must not be
 #                              installed already)
@@ -106,15 +107,17 @@ for program in pc_consumer pc_consumer_hpp; do
   "$out/$program"
 done
 
-say "dpkg --purge"
-dpkg --purge "${packages[@]}" >/dev/null
+say "dpkg -r"
+dpkg -r "${packages[@]}" >/dev/null
 for package in "${packages[@]}"; do
-  ! installed "$package" || fail "$package is still installed"
+  # Nothing kept for a purge either: no conffiles, no state but "not installed".
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ -z $status || $status == *" not-installed" ]] || fail "$package after dpkg -r: $status"
 done
 left=()
 for file in "${files[@]}"; do
   # Directories that other packages share (/usr/include, /usr/lib/<triplet>...) stay.
   if [[ -L $file || (-e $file && ! -d $file) || ($file == *morvel* && -d $file) ]]; then left+=("$file"); fi
 done
-((${#left[@]} == 0)) || fail "left behind after dpkg --purge: ${left[*]}"
-echo "check-deb: ${#debs[@]} packages built, lint-free, installed, used and purged (${#files[@]} paths)"
+((${#left[@]} == 0)) || fail "left behind after dpkg -r: ${left[*]}"
+echo "check-deb: ${#debs[@]} packages built, lint-free, installed, used and removed (${#files[@]} paths)"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The man page, docs/morvel.1: rendered by groff without a warning, and
-# naming every option and style that the tool's --help names.
+# The man page, docs/morvel.1: rendered by groff without a warning, naming
+# every option and style that the tool's --help names, and its EXAMPLES run as
+# written, with the tool on PATH, in a directory of a few .txt files: each must
+# succeed and do what the page says it does.
 # Needs: groff (Debian's groff-base); builds the tool in build/default if missing.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -30,3 +32,36 @@ for name in $styles; do
 done
 ((${#missing[@]} == 0)) || fail "docs/morvel.1 does not name: ${missing[*]}"
 echo "man: docs/morvel.1 renders and names all of --help: $(echo $options) and the seven styles"
+
+mapfile -t examples < <(awk '/^\.SH EXAMPLES/ {on = 1; next} on && /^\.SH/ {exit} on && /^\.B / {
+                                sub(/^\.B /, ""); gsub(/\\-/, "-"); print}' docs/morvel.1)
+((${#examples[@]} >= 4)) || fail "could not read the examples of docs/morvel.1"
+dir=$(mktemp -d)
+trap 'rm -f "$warnings"; rm -rf "$dir"' EXIT
+bin=$(cd "$(dirname "$tool")" && pwd)
+printf 'the FIRST line. and more\nTHE SECOND? yes\n' >"$dir/notes.txt"
+printf 'Hello, WORLD\n' >"$dir/a.txt"
+for example in "${examples[@]}"; do
+  before=$(cd "$dir" && cat -- *.txt)
+  start=$(date +%s%N)
+  got=$(cd "$dir" && PATH=$bin:$PATH bash -c "$example" | while IFS= read -r line; do
+          echo "$(( ($(date +%s%N) - start) / 1000000 )) $line"; done) ||
+    fail "the example '$example' of docs/morvel.1 failed"
+  case $example in
+    "morvel title --text \"a WALK in the park\"")
+      [[ $got == *" A Walk in the Park" ]] || fail "'$example' printed '$got'" ;;
+    "morvel --lines sentence notes.txt > out.txt")
+      [[ $(cat "$dir/out.txt") == $'The first line. And more\nThe second? Yes' ]] ||
+        fail "'$example' wrote '$(cat "$dir/out.txt")'" ;;
+    "morvel -i lower *.txt")
+      [[ $(cd "$dir" && cat -- *.txt) == "$(tr A-Z a-z <<<"$before")" ]] ||
+        fail "'$example' left '$(cd "$dir" && cat -- *.txt)'" ;;
+    "( echo first; sleep 2; echo second ) | morvel --lines upper")
+      # FIRST comes out while the tool still waits for SECOND, two seconds later.
+      read -r at_first first at_second second <<<"$(echo $got)"
+      [[ $first == FIRST && $second == SECOND ]] && ((at_second - at_first >= 1000)) ||
+        fail "'$example' printed '$got' (milliseconds from the start, then the line)" ;;
+    *) fail "no check for the example '$example' of docs/morvel.1 (scripts/check-man.sh)" ;;
+  esac
+done
+echo "man: the ${#examples[@]} examples of docs/morvel.1 ran and did what it says"

@@ -11,14 +11,17 @@
 #    supported versions checked in the installed metadata; the copy and the
 #    sdist's sources removed; then the module's tests run from another
 #    directory against each installed package.
-# 2. Every other CPython on this machine (python3.N on PATH, /usr/bin/python3,
-#    pyenv's versions), from the oldest that setup.cfg's python_requires
-#    names up: where it has setuptools, `pip install` of one shared copy of
-#    the tree into a fresh venv (the interpreters build one after another in
-#    the same tree, so a cache made for another interpreter would show),
-#    else the module built with CMake against it in a fresh build directory;
-#    then the tests. An interpreter older than python_requires is skipped,
-#    and the summary names every interpreter tested and skipped.
+# 2. Every CPython on this machine (the one of 1 again, python3.N on PATH,
+#    /usr/bin/python3, pyenv's versions), from the oldest that setup.cfg's
+#    python_requires names up: where it has setuptools, `pip install` of one
+#    shared copy of the tree into a fresh venv (the interpreters build one
+#    after another in the same tree, two of them of one version, and a CMake
+#    cache there must hold each one's own headers), and its metadata checked
+#    as in 1 (name, version, license, this version's classifier, the
+#    package's files), else the module built with CMake against it in a
+#    fresh build directory; then the tests. An interpreter older than
+#    python_requires is skipped, and the summary names every interpreter
+#    tested and skipped.
 #
 #   scripts/check-python-package.sh      (PYTHON=... picks the interpreter of 1)
 # Needs: python3-dev python3-venv python3-setuptools python3-wheel python3-pip
@@ -110,16 +113,19 @@ say "pip install of the copy into one venv, of the sdist into another, then the 
 (cd "$work" && "$work/venv-sdist/bin/python" -m pip install -q --no-build-isolation --no-index "$sdist")
 rm -rf "$work/src" "$work/sdist"
 
-for venv in venv venv-sdist; do
-say "the metadata and the tests of the package installed in $venv, from $tests_dir"
-venv_python=$work/$venv/bin/python
-(
-cd "$tests_dir"
-site=$("$venv_python" -c 'import sysconfig; print(sysconfig.get_paths()["platlib"])')
-"$venv_python" -B - "$site" "$source_dir/setup.cfg" <<'PY' || fail "the installed package is not the one in the venv, or its metadata"
+# The package installed for an interpreter: the one in its venv, never the
+# source tree, with its name, license and supported versions in the metadata
+# (setuptools 56 of CPython 3.8's venv once made it UNKNOWN-1.0.0, with the
+# extension module alone).
+check_installed() {
+  local venv_python=$1
+  (
+  cd "$tests_dir"
+  site=$("$venv_python" -c 'import sysconfig; print(sysconfig.get_paths()["platlib"])')
+  "$venv_python" -B - "$site" "$source_dir/setup.cfg" <<'PY' || fail "the installed package is not the one in the venv, or its metadata"
 import configparser, os, sys
 import morvel
-from importlib.metadata import metadata
+from importlib.metadata import files, metadata
 site = sys.argv[1]
 print(morvel.__file__, morvel._morvel.__file__, sep="\n")
 assert morvel.__file__ == os.path.join(site, "morvel", "__init__.py")
@@ -129,30 +135,41 @@ assert morvel.upper(b"caf\xc3\xa9") == b"CAF\xc3\xa9"
 meta = metadata("morvel")
 config = configparser.ConfigParser()
 config.read(sys.argv[2])
-print("License:", meta["License"], "| Requires-Python:", meta["Requires-Python"])
-assert meta["Name"] == "morvel" and meta["License"] == "MIT", meta
+print("Name:", meta["Name"], "| Version:", meta["Version"], "| License:", meta["License"],
+      "| Requires-Python:", meta["Requires-Python"])
+assert meta["Name"] == "morvel" and meta["Version"] == morvel.__version__ and meta["License"] == "MIT", meta
 assert meta["Requires-Python"] == config["options"]["python_requires"], meta["Requires-Python"]
 classifiers = meta.get_all("Classifier")
 assert "License :: OSI Approved :: MIT License" in classifiers, classifiers
-assert any(c.startswith("Programming Language :: Python :: 3.") for c in classifiers), classifiers
+version = "Programming Language :: Python :: %d.%d" % sys.version_info[:2]
+assert version in classifiers, (version, classifiers)
+installed = {str(f).replace(os.sep, "/") for f in files("morvel")}
+want = {"morvel/__init__.py", "morvel/__init__.pyi", "morvel/py.typed"}
+assert want <= installed, sorted(installed)
 PY
-# Nothing of the source tree is on the path: only this directory and the venv.
-"$venv_python" -B -c "import sys; bad = [p for p in sys.path if p.startswith('$source_dir')]; sys.exit(bool(bad))" ||
-  fail "the source tree is on sys.path"
-)
-run_tests "$venv_python"
+  # Nothing of the source tree is on the path: only this directory and the venv.
+  "$venv_python" -B -c "import sys; bad = [p for p in sys.path if p.startswith('$source_dir')]; sys.exit(bool(bad))" ||
+    fail "the source tree is on sys.path"
+  )
+}
+
+for venv in venv venv-sdist; do
+  say "the metadata and the tests of the package installed in $venv, from $tests_dir"
+  check_installed "$work/$venv/bin/python"
+  run_tests "$work/$venv/bin/python"
 done
-first=$("$python" -c 'import os, sys; print(os.path.realpath(sys.executable))')
 
 # 2. Every CPython on the machine, from the oldest claimed.
 oldest=$(sed -n 's/^python_requires *= *>= *\([0-9.]*\) *$/\1/p' setup.cfg)
 [[ -n $oldest ]] || fail "no python_requires = >=X.Y in setup.cfg"
-candidates=(python3 /usr/bin/python3)
+# The interpreter of 1 first: it builds here too, so that two interpreters of
+# one version (pyenv's and Debian's) build in the same tree.
+candidates=("$python" python3 /usr/bin/python3)
 for minor in $(seq 6 20); do candidates+=("python3.$minor"); done
 candidates+=("${PYENV_ROOT:-$HOME/.pyenv}"/versions/*/bin/python3)
 say "every CPython on this machine from $oldest up"
 copy_tree "$work/shared-src"
-seen=" $first "
+seen=" "
 tested=("$("$python" -c 'import platform; print(platform.python_version())') (the package, above)")
 skipped=()
 for candidate in "${candidates[@]}"; do
@@ -173,6 +190,12 @@ print(os.path.realpath(sys.executable), platform.python_version(), platform.pyth
     say "Python $version ($real): pip install into a fresh venv"
     "$candidate" -m venv --system-site-packages "$dir"
     (cd "$work" && "$dir/bin/python" -m pip install -q --no-build-isolation --no-index "$work/shared-src")
+    # A build directory configured for this interpreter: its headers are the
+    # ones a CMake cache in the tree found, not another interpreter's.
+    include=$("$dir/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["include"])')
+    grep -hsE '^_?Python3_INCLUDE_DIR:' "$work"/shared-src/build/temp*/cmake*/CMakeCache.txt | cut -d= -f2- |
+      grep -qxF "$include" || fail "Python $version: no CMake cache in the tree has its headers ($include): another interpreter's was reused"
+    check_installed "$dir/bin/python"
     run_tests "$dir/bin/python"
     tested+=("$version (pip)")
   else

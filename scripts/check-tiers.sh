@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The CPU tiers of the x86-64 library (their facts from scripts/tiers.sh):
-# - in the default preset's build, only functions of the AVX-512 tier
-#   (morvel::avx512::) hold EVEX instructions (zmm, mask registers) and VEX
-#   ones lie only there and in the AVX2 tier's (morvel::avx2::), so nothing
-#   that a CPU without them runs was compiled for them; each tier does hold
-#   its own; in a build with -DMORVEL_AVX512=OFF (the no-avx512 preset) no
-#   function holds an EVEX one;
+# - in the default preset's build, only functions of a tier whose flags are
+#   -mavx512* (the AVX-512 tier, morvel::avx512::) hold EVEX instructions (zmm,
+#   mask registers) and VEX ones lie only there and in the tiers whose flags
+#   are -mavx* (the AVX2 tier, morvel::avx2::), so nothing that a CPU without
+#   them runs was compiled for them; each such tier does hold its own; in a
+#   build with -DMORVEL_AVX512=OFF (the no-avx512 preset) no function holds an
+#   EVEX one;
 # - after loading, the library has no writable data: every writable section
 #   lies in the part that the loader makes read-only (GNU_RELRO);
 # - a title of 4 KiB takes each tier the CPU has as glibc.cpu.hwcaps masks
@@ -36,36 +37,70 @@ instructions_by_function() {
     }
     END { for (n in seen) if (vex[n] + evex[n] > 0) printf "%d\t%d\t%s\n", vex[n], evex[n], n }'
 }
-in_tier() { awk -F'\t' -v tier="$1" '$3 ~ "(^|[ *&])morvel::" tier "::"'; }
-not_in_tier() { awk -F'\t' -v tier="$1" '$3 !~ "(^|[ *&])morvel::" tier "::"'; }
+# The functions of `counts` that lie (or, with !, do not lie) in one of TIERS.
+in_tiers() { awk -F'\t' -v tiers="$1" -v want="${2:-yes}" '
+  BEGIN { n = split(tiers, t, " ") }
+  { hit = 0; for (i = 1; i <= n; i++) if ($3 ~ "(^|[ *&])morvel::" t[i] "::") hit = 1 }
+  hit == (want == "yes")'; }
+not_in_tiers() { in_tiers "$1" no; }
+# Which tiers may hold which encoding follows from their rows' flags: a tier
+# built with -mavx512* may hold EVEX instructions, one with any -mavx* VEX ones.
+tiers_with_flag() {
+  local tier
+  for tier in $1; do
+    if [[ " $(tier_fact "$tier" flags)" == *" -m$2"* ]]; then echo "$tier"; fi
+  done | xargs
+}
+named() { sed -E 's/([a-z0-9_]+)/morvel::\1/g; s/ /, /g' <<<"$1"; }
+
+# The encodings of LIB, whose tiers are TIERS: VEX and EVEX instructions lie
+# only in the tiers whose flags allow them, and each such tier holds its own.
+check_encodings() {
+  local lib=$1 tiers=$2 counts outside vex_tiers evex_tiers avx_tiers tier
+  counts=$(instructions_by_function "$lib")
+  vex_tiers=$(tiers_with_flag "$tiers" avx)
+  evex_tiers=$(tiers_with_flag "$tiers" avx512)
+  outside=$(not_in_tiers "$vex_tiers" <<<"$counts")
+  [[ -z $outside ]] || fail "VEX or EVEX instructions outside the tiers built for them (${vex_tiers:-none}) in $lib (VEX, EVEX, function):"$'\n'"$outside"
+  outside=$(awk -F'\t' '$2 > 0' <<<"$counts" | not_in_tiers "$evex_tiers")
+  [[ -z $outside ]] || fail "EVEX instructions outside the tiers built for them (${evex_tiers:-none}) in $lib:"$'\n'"$outside"
+  for tier in $evex_tiers; do
+    [[ -n $(awk -F'\t' '$2 > 0' <<<"$counts" | in_tiers "$tier") ]] ||
+      fail "the $tier tier of $lib holds no EVEX instructions (is it built?)"
+  done
+  for tier in $vex_tiers; do
+    [[ " $evex_tiers " == *" $tier "* || -n $(awk -F'\t' '$1 > 0' <<<"$counts" | in_tiers "$tier") ]] ||
+      fail "the $tier tier of $lib holds no VEX instructions (is it built?)"
+  done
+  avx_tiers=$(for tier in $vex_tiers; do if [[ " $evex_tiers " != *" $tier "* ]]; then echo "$tier"; fi; done | xargs)
+  local vex_count evex_count
+  vex_count=$(awk -F'\t' '$1 > 0' <<<"$counts" | in_tiers "$avx_tiers" | wc -l)
+  evex_count=$(awk -F'\t' '$2 > 0' <<<"$counts" | wc -l)
+  if [[ -n $evex_tiers ]]; then
+    echo "tiers: $lib: EVEX instructions in $evex_count functions, all of them in $(named "$evex_tiers");" \
+      "VEX only there and in $(named "$avx_tiers") ($vex_count functions)"
+  else
+    echo "tiers: $lib: no EVEX instructions; VEX only in $(named "$avx_tiers") ($vex_count functions)"
+  fi
+}
 
 lib=build/default/tavrin-morvel.so
 built=$(built_tiers)
-counts=$(instructions_by_function "$lib")
-outside=$(not_in_tier avx2 <<<"$counts" | not_in_tier avx512)
-[[ -z $outside ]] || fail "VEX or EVEX instructions outside the AVX2 and AVX-512 tiers of $lib (VEX, EVEX, function):"$'\n'"$outside"
-outside=$(awk -F'\t' '$2 > 0' <<<"$counts" | not_in_tier avx512)
-[[ -z $outside ]] || fail "EVEX instructions outside the AVX-512 tier of $lib:"$'\n'"$outside"
-inside=$(awk -F'\t' '$1 > 0' <<<"$counts" | in_tier avx2 | wc -l)
-((inside > 0)) || fail "the AVX2 tier of $lib holds no VEX instructions (is it built?)"
-if [[ " $built " == *" avx512 "* ]]; then
-  evex=$(awk -F'\t' '$2 > 0' <<<"$counts" | in_tier avx512 | wc -l)
-  ((evex > 0)) || fail "the AVX-512 tier of $lib holds no EVEX instructions"
-  echo "tiers: EVEX instructions in $evex functions, all of them in morvel::avx512; VEX only there and in morvel::avx2 ($inside functions)"
-else
-  [[ -z $(awk -F'\t' '$2 > 0' <<<"$counts") ]] || fail "EVEX instructions in $lib, which has no AVX-512 tier"
-  echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1)); VEX instructions in $inside functions, all of them in morvel::avx2"
-fi
+check_encodings "$lib" "$built"
+[[ -n $(tiers_with_flag "$built" avx) ]] || fail "$lib has no tier built with AVX flags"
+[[ -n $(tiers_with_flag "$built" avx512) ]] ||
+  echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1))"
 
 # Without the AVX-512 tier (-DMORVEL_AVX512=OFF): no EVEX at all.
 cmake --preset no-avx512 >/dev/null
-cmake --build --preset no-avx512 --target tavrin-morvel >build/no-avx512/check-tiers-build.log 2>&1 ||
+cmake --build --preset no-avx512 --target tavrin-morvel morvel_tiers >build/no-avx512/check-tiers-build.log 2>&1 ||
   { tail -n 30 build/no-avx512/check-tiers-build.log >&2; fail "the build with MORVEL_AVX512=OFF failed"; }
 lib_off=build/no-avx512/tavrin-morvel.so
-counts=$(instructions_by_function "$lib_off")
-[[ -z $(awk -F'\t' '$2 > 0' <<<"$counts") ]] || fail "EVEX instructions in $lib_off, built with MORVEL_AVX512=OFF"
-[[ -z $(not_in_tier avx2 <<<"$counts") ]] || fail "VEX instructions outside the AVX2 tier of $lib_off"
-echo "tiers: with MORVEL_AVX512=OFF, no EVEX; VEX only in morvel::avx2"
+built_off=$(env -u GLIBC_TUNABLES build/no-avx512/tests/morvel_tiers | awk -F'\t' '{ print $1 }' | xargs)
+[[ -z $(tiers_with_flag "$built_off" avx512) ]] || fail "the build with MORVEL_AVX512=OFF has the tiers $(tiers_with_flag "$built_off" avx512)"
+check_encodings "$lib_off" "$built_off"
+[[ -z $(instructions_by_function "$lib_off" | awk -F'\t' '$2 > 0') ]] || fail "EVEX instructions in $lib_off, built with MORVEL_AVX512=OFF"
+echo "tiers: with MORVEL_AVX512=OFF, no EVEX"
 
 # Writable sections must all lie inside GNU_RELRO.
 relro=$(readelf -lW "$lib" | awk '$1 == "GNU_RELRO" { print $3, $6 }')

@@ -46,6 +46,21 @@ struct simd {
         return _mm256_cmpeq_epi8(_mm256_and_si256(x, bit), bit);
     }
 
+    // The case bit in lane j of bit[k] when bit 32k + j of m is set: as
+    // from_bits, from one copy of m for both blocks of a chunk.
+    static void chunk_case_bits(uint64_t m, vec* bit) {
+        const vec all = _mm256_set1_epi64x(static_cast<long long>(m));
+        const vec spread[2] = {_mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                                2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3),
+                               _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5,  //
+                                                6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7)};
+        const vec place = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+        for (int k = 0; k < 2; ++k) {
+            const vec x = _mm256_and_si256(_mm256_shuffle_epi8(all, spread[k]), place);
+            bit[k] = _mm256_and_si256(_mm256_cmpeq_epi8(x, place), splat(case_bit));
+        }
+    }
+
     // The block moved up by one lane, with `first` entering lane 0.
     static vec shift_in(vec v, byte first) {
         const vec low_half_up = _mm256_permute2x128_si256(v, v, 0x08);  // {0, low half}

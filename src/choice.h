@@ -2,7 +2,8 @@
 // the tiers above the baseline, from the C library's record of the CPU's
 // features, which it filled in before the program started: nothing is
 // remembered from one call to the next. The core and the exports include
-// this; no one else needs it.
+// this, and beside them only the tests that walk the tiers themselves
+// (core_test.cpp, tiers.cpp, emulated.h).
 #ifndef MORVEL_SRC_CHOICE_H
 #define MORVEL_SRC_CHOICE_H
 

@@ -11,6 +11,21 @@
 namespace morvel::MORVEL_TIER {
 namespace {
 
+// Entry b holds the case bit in byte i when bit i of b is set.
+struct case_byte_table {
+    uint64_t entry[256];
+};
+
+constexpr case_byte_table make_case_bytes() {
+    case_byte_table t{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i)
+            if ((b >> i) & 1u) t.entry[b] |= uint64_t{case_bit} << (8 * i);
+    return t;
+}
+
+constexpr case_byte_table case_bytes = make_case_bytes();
+
 struct simd {
     using vec = __m128i;
     static constexpr size_t width = 16;
@@ -45,6 +60,18 @@ struct simd {
         x = _mm_unpacklo_epi32(x, x);  // eight times: byte k / 8 of m in lane k
         const vec bit = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
         return _mm_cmpeq_epi8(_mm_and_si128(x, bit), bit);
+    }
+
+    // The case bit in lane j of bit[k] when bit 16k + j of m is set: each
+    // byte of m looks up the case bits of its eight lanes, so that a chunk
+    // costs eight loads and four unpacks where spreading its bits to the
+    // lanes by compares would cost twenty vector instructions.
+    static void chunk_case_bits(uint64_t m, vec* bit) {
+        for (int k = 0; k < 4; ++k, m >>= 16) {
+            const vec low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&case_bytes.entry[m & 0xFF]));
+            const vec high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&case_bytes.entry[(m >> 8) & 0xFF]));
+            bit[k] = _mm_unpacklo_epi64(low, high);
+        }
     }
 
     // The block moved up by one lane, with `first` entering lane 0.

@@ -10,6 +10,8 @@
 //           shuffle
 //   sse2    the x86-64 baseline: 16-byte vectors, no byte shuffle
 //   neon    AArch64: 16-byte vectors and table look-ups
+//   wasm    WebAssembly with SIMD128: 16-byte vectors and a byte swizzle,
+//           in the WebAssembly module alone
 //
 // Which of them a build has, the build decides once from what the compiler
 // targets, and writes their list into tier_list.h (MORVEL_TIER_LIST): the

@@ -9,6 +9,19 @@
 namespace morvel::MORVEL_TIER {
 namespace {
 
+// A value the compiler cannot see into, at no cost. LLVM rewrites some
+// compares into forms that V8 turns into several x86-64 instructions where
+// the compare as written takes one: a compare and-ed with other lanes into a
+// bit select (three), a test of bit 7 into a byte shift (five: x86-64 has
+// none), an equality with a constant of one bit a lane into its negation
+// (three: no "not equal" either). Their operands or results pass through
+// here, so that the compares stay as written (docs/performance.md has what
+// that saves in title and sentence).
+inline v128_t opaque(v128_t v) {
+    __asm__("" : "+r"(v));
+    return v;
+}
+
 struct simd {
     using vec = v128_t;
     static constexpr size_t width = 16;
@@ -21,28 +34,30 @@ struct simd {
     static vec bit_and(vec a, vec b) { return wasm_v128_and(a, b); }
     static vec bit_or(vec a, vec b) { return wasm_v128_or(a, b); }
     static vec bit_xor(vec a, vec b) { return wasm_v128_xor(a, b); }
-    static vec eq(vec a, vec b) { return wasm_i8x16_eq(a, b); }
+    static vec eq(vec a, vec b) { return opaque(wasm_i8x16_eq(a, b)); }
 
     // 0xFF in each lane whose byte lies in [first, first + count), count <=
     // 128: the range moved to the top of the signed bytes and compared once
     // with a signed compare, which x86-64 has and the unsigned one it lacks.
     static vec in_range(vec v, byte first, byte count) {
         const vec moved = wasm_i8x16_add(v, splat(static_cast<byte>(0x80 - first - count)));
-        return wasm_i8x16_gt(moved, splat(static_cast<byte>(0x7F - count)));
+        return opaque(wasm_i8x16_gt(moved, splat(static_cast<byte>(0x7F - count))));
     }
 
-    // 0xFF in the lanes whose bit 7 is set.
-    static vec negative(vec v) { return wasm_i8x16_shr(v, 7); }
+    // 0xFF in the lanes whose bit 7 is set: a signed compare with 0, which
+    // LLVM would make the byte shift (opaque above).
+    static vec negative(vec v) { return wasm_i8x16_gt(opaque(wasm_i8x16_splat(0)), v); }
 
     // One bit per lane, lane 0 in bit 0.
     static uint64_t bits(vec mask) { return wasm_i8x16_bitmask(mask); }
 
     // 0xFF in lane k when bit k of m is set: the low byte of m in lanes 0 to
-    // 7, the high byte in lanes 8 to 15, each lane testing its own bit.
+    // 7, the high byte in lanes 8 to 15, each lane testing its own bit (an
+    // equality that LLVM is kept from negating, opaque above).
     static vec from_bits(uint64_t m) {
         const vec x = wasm_i8x16_swizzle(wasm_i16x8_splat(static_cast<int16_t>(m)),
                                          wasm_i8x16_const(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
-        const vec bit = wasm_u8x16_const(1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128);
+        const vec bit = opaque(wasm_u8x16_const(1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128));
         return wasm_i8x16_eq(wasm_v128_and(x, bit), bit);
     }
 
@@ -63,10 +78,20 @@ struct simd {
     static vec table(const byte* entries) { return wasm_v128_load(entries); }
     static vec nibble_index(vec v) { return wasm_v128_and(v, splat(0x0F)); }
     static vec look_up(vec table, vec index) { return wasm_i8x16_swizzle(table, index); }
+
+    // For title_codes.h.
+    static vec sub(vec a, vec b) { return wasm_i8x16_sub(a, b); }
+    static vec look_up_below_16(vec table, vec index) { return wasm_i8x16_swizzle(table, index); }
+    template <unsigned k>
+    static vec concat_down(vec a, vec b) {
+        return wasm_i8x16_shuffle(a, b, k, k + 1, k + 2, k + 3, k + 4, k + 5, k + 6, k + 7, k + 8, k + 9, k + 10,
+                                  k + 11, k + 12, k + 13, k + 14, k + 15);
+    }
 };
 
 }  // namespace
 }  // namespace morvel::MORVEL_TIER
 
 #define MORVEL_TIER_TABLE_LOOKUPS 1
+#define MORVEL_TIER_TITLE_CODES 1
 #include "kernels/all.h"

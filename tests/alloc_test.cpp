@@ -145,6 +145,17 @@ std::vector<std::string> sample_texts() {
     return out;
 }
 
+// Each sample text in each style, the case named in any failure.
+template <class Check>
+void for_each_case(Check check) {
+    for (const std::string& text : sample_texts()) {
+        for (const style& s : styles) {
+            SCOPED_TRACE(std::string(s.name) + ", " + std::to_string(text.size()) + " bytes");
+            check(text, s);
+        }
+    }
+}
+
 TEST_F(Allocation, InterposedAllocatorIsTheOneTheLibraryUses) {
     // Without this the other tests would pass by counting nothing.
     const window w = counted([] { api().free(api().lower("x")); });
@@ -153,26 +164,23 @@ TEST_F(Allocation, InterposedAllocatorIsTheOneTheLibraryUses) {
 }
 
 TEST_F(Allocation, OneBlockOfExactlyLengthPlusOnePerCall) {
-    for (const std::string& text : sample_texts()) {
-        for (const style& s : styles) {
-            SCOPED_TRACE(std::string(s.name) + ", " + std::to_string(text.size()) + " bytes");
-            char* result = nullptr;
-            const window w = counted([&] { result = s.fn()(text.c_str()); });
-            ASSERT_NE(result, nullptr);
-            EXPECT_EQ(w.allocations, 1);
-            EXPECT_EQ(w.other_calls, 0);
-            EXPECT_EQ(w.sizes[0], text.size() + 1);
-            EXPECT_EQ(w.frees, 0);
-            ASSERT_EQ(w.live_count, 1);
-            EXPECT_EQ(w.live[0], result) << "the result is not the block that was allocated";
-            EXPECT_EQ(std::string(result), s.reference(text));
+    for_each_case([this](const std::string& text, const style& s) {
+        char* result = nullptr;
+        const window w = counted([&] { result = s.fn()(text.c_str()); });
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(w.allocations, 1);
+        EXPECT_EQ(w.other_calls, 0);
+        EXPECT_EQ(w.sizes[0], text.size() + 1);
+        EXPECT_EQ(w.frees, 0);
+        ASSERT_EQ(w.live_count, 1);
+        EXPECT_EQ(w.live[0], result) << "the result is not the block that was allocated";
+        EXPECT_EQ(std::string(result), s.reference(text));
 
-            // morvel_free hands the block straight back to the same allocator.
-            const window released = counted([&] { api().free(result); });
-            EXPECT_EQ(released.frees, 1);
-            EXPECT_EQ(released.allocations, 0);
-        }
-    }
+        // morvel_free hands the block straight back to the same allocator.
+        const window released = counted([&] { api().free(result); });
+        EXPECT_EQ(released.frees, 1);
+        EXPECT_EQ(released.allocations, 0);
+    });
 }
 
 TEST_F(Allocation, NullTextVersionAndFreeOfNullAllocateNothing) {
@@ -194,28 +202,25 @@ TEST_F(Allocation, NullTextVersionAndFreeOfNullAllocateNothing) {
 // each later allocation is made to fail in turn, in case an export makes more
 // than one: whatever the result, nothing it does not return may stay behind.
 TEST_F(Allocation, FailedAllocationGivesNullAndLeavesNothing) {
-    for (const std::string& text : sample_texts()) {
-        for (const style& s : styles) {
-            SCOPED_TRACE(std::string(s.name) + ", " + std::to_string(text.size()) + " bytes");
-            char* result = reinterpret_cast<char*>(1);
-            const window w = counted([&] { result = s.fn()(text.c_str()); }, 0);
-            EXPECT_EQ(result, nullptr);
-            EXPECT_EQ(w.allocations, 1);
-            EXPECT_EQ(w.live_count, 0);
-            for (int fail_at = 1; fail_at < 4; ++fail_at) {
-                const window later = counted([&] { result = s.fn()(text.c_str()); }, fail_at);
-                if (result == nullptr) {
-                    EXPECT_EQ(later.live_count, 0);
-                } else {
-                    EXPECT_EQ(later.live_count, 1);
-                    EXPECT_EQ(std::string(result), s.reference(text));
-                    api().free(result);
-                }
+    for_each_case([this](const std::string& text, const style& s) {
+        char* result = reinterpret_cast<char*>(1);
+        const window w = counted([&] { result = s.fn()(text.c_str()); }, 0);
+        EXPECT_EQ(result, nullptr);
+        EXPECT_EQ(w.allocations, 1);
+        EXPECT_EQ(w.live_count, 0);
+        for (int fail_at = 1; fail_at < 4; ++fail_at) {
+            const window later = counted([&] { result = s.fn()(text.c_str()); }, fail_at);
+            if (result == nullptr) {
+                EXPECT_EQ(later.live_count, 0);
+            } else {
+                EXPECT_EQ(later.live_count, 1);
+                EXPECT_EQ(std::string(result), s.reference(text));
+                api().free(result);
             }
-            // And the export works again once memory is back.
-            EXPECT_EQ(convert(s.fn(), text.c_str()), s.reference(text));
         }
-    }
+        // And the export works again once memory is back.
+        EXPECT_EQ(convert(s.fn(), text.c_str()), s.reference(text));
+    });
 }
 
 }  // namespace

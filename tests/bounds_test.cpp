@@ -9,75 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "guarded_page.h"
 #include "library.h"
 #include "texts.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-// Three pages: an inaccessible one, a read-only one that holds the text, and
-// another inaccessible one.
-class guarded_page {
-public:
-    guarded_page() {
-#if defined(_WIN32)
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        size_ = info.dwPageSize;
-        base_ = static_cast<char*>(VirtualAlloc(nullptr, 3 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        if (base_ == nullptr) std::abort();
-        DWORD old;
-        VirtualProtect(base_, size_, PAGE_NOACCESS, &old);
-        VirtualProtect(base_ + 2 * size_, size_, PAGE_NOACCESS, &old);
-#else
-        size_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        void* p = mmap(nullptr, 3 * size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) std::abort();
-        base_ = static_cast<char*>(p);
-#endif
-    }
-    ~guarded_page() {
-#if defined(_WIN32)
-        VirtualFree(base_, 0, MEM_RELEASE);
-#else
-        munmap(base_, 3 * size_);
-#endif
-    }
-    guarded_page(const guarded_page&) = delete;
-    guarded_page& operator=(const guarded_page&) = delete;
-
-    std::size_t size() const { return size_; }
-
-    // Writes `image` at `offset` in the middle page, filling the rest of the
-    // page with letters, and makes the page read-only.
-    const char* place(const std::string& image, std::size_t offset) {
-        protect(true);
-        std::memset(page(), 'A', size_);
-        std::memcpy(page() + offset, image.data(), image.size());
-        protect(false);
-        return page() + offset;
-    }
-
-private:
-    char* page() const { return base_ + size_; }
-    void protect(bool writable) {
-#if defined(_WIN32)
-        DWORD old;
-        VirtualProtect(page(), size_, writable ? PAGE_READWRITE : PAGE_READONLY, &old);
-#else
-        mprotect(page(), size_, writable ? PROT_READ | PROT_WRITE : PROT_READ);
-#endif
-    }
-
-    char* base_;
-    std::size_t size_;
-};
 
 // A pattern repeated to exactly n bytes.
 std::string repeated(const std::string& pattern, std::size_t n) {

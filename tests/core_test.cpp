@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "choice.h"
 #include "core.h"
 #include "emulated.h"
+#include "guarded_page.h"
 #include "texts.h"
 
 namespace {
@@ -237,6 +239,55 @@ TEST(Core, EveryCutOfShortWords) {
                     for (mode m : {mode::whole, mode::lines})
                         ASSERT_EQ(by_spans(*tier.forms, s, text, {cut}, m), plain(s, text, m))
                             << tier.name << ' ' << morvel::style_names[k] << " cut at " << cut;
+                }
+            }
+        }
+    }
+}
+
+// Each tier's forms touch only the bytes of their span: the span placed
+// against pages that cannot be read, at the end of one and at the start of
+// the next, and its result against pages that cannot be written at either
+// end too (where a form stores its last, overlapping block depends on the
+// result's alignment), in both modes, last or not; and the whole-text forms,
+// which the bindings call on buffers with nothing after them, over texts
+// without a NUL. Short words packed close together put a word start, a
+// terminator or a separator at each of the span's last bytes.
+TEST(Core, FormsStayWithinTheirSpan) {
+    guarded_page in_page, out_page;
+    const std::size_t page = in_page.size();
+    texts::rng r(texts::start_value + 5);
+    const std::string patterns[] = {"a ", "of\t", ". a", "x\r\n", "abc "};
+    for (const tier_case& tier : present_tiers()) {
+        for (std::size_t n = tier.forms->width; n <= 320; ++n) {
+            std::string pattern = patterns[n % 5];
+            while (pattern.size() < n) pattern += pattern;
+            const std::string texts_of_n[] = {texts::any(r, n), texts::with_nuls(r, n), pattern.substr(0, n)};
+            for (const std::string& text : texts_of_n) {
+                for (const std::size_t in_at : {page - n, std::size_t{0}}) {
+                    const auto* in = reinterpret_cast<const byte*>(in_page.place(text, in_at));
+                    for (const std::size_t out_at : {page - n, std::size_t{0}}) {
+                        auto* out = reinterpret_cast<byte*>(out_page.writable(out_at));
+                        const auto result = [&] { return std::string(reinterpret_cast<char*>(out), n); };
+                        for (int k = 0; k < morvel::style_count; ++k) {
+                            const auto s = static_cast<style>(k);
+                            for (mode m : {mode::whole, mode::lines}) {
+                                for (bool last : {true, false}) {
+                                    carry state{};
+                                    const std::size_t done = tier.forms->form[k](in, out, n, state, m, last);
+                                    ASSERT_LE(n - done, last ? 0u : morvel::longest_minor_word);
+                                    if (last) {
+                                        ASSERT_EQ(result(), plain(s, text, m))
+                                            << tier.name << ' ' << morvel::style_names[k] << " of " << n << " bytes";
+                                    }
+                                }
+                            }
+                            if (text.find('\0') != std::string::npos) continue;
+                            tier.forms->text[k](in, out, n);
+                            ASSERT_EQ(result(), plain(s, text, mode::nul_free))
+                                << tier.name << ' ' << morvel::style_names[k] << " whole text of " << n << " bytes";
+                        }
+                    }
                 }
             }
         }

@@ -1,8 +1,10 @@
 // Generated texts compared with the reference forms, for every style. The
-// vector forms of the library work in 16- or 32-byte blocks and 64-byte
+// vector forms of the library work in blocks of a tier's width (16 bytes for
+// SSE2, NEON and WebAssembly, 32 for AVX2, 64 for AVX-512) and in 64-byte
 // chunks, end a text with a block or chunk that overlaps the one before it,
-// and change form at 16 and 64 bytes, so the lengths, input alignments and
-// places of separators and terminators here are chosen around those edges.
+// and are taken from a length of 16, 32, 64 or 256 bytes, so the lengths,
+// input alignments and places of separators and terminators here are chosen
+// around those edges.
 
 #include <gtest/gtest.h>
 

@@ -63,42 +63,60 @@ void throw_nul(napi_env env, style s, size_t index) {
 }
 
 // What an object is, for a TypeError: "an instance of" its constructor's
-// name. Reading it may run the caller's code (a getter, a Proxy's trap); what
-// that throws is dropped, and the object is then just "an object".
-void describe_object(napi_env env, napi_value value, char* out, size_t size) {
-    std::snprintf(out, size, "an object");
+// name, of any length, in memory from std::malloc (nullptr when there is no
+// name or no memory for it). Reading it may run the caller's code (a getter,
+// a Proxy's trap); what that throws is dropped, and the object is then just
+// "an object".
+char* constructor_name(napi_env env, napi_value value) {
     napi_value constructor = nullptr;
     napi_value name = nullptr;
     napi_valuetype type = napi_undefined;
-    char text[64];
     size_t length = 0;
+    char* text = nullptr;
     if (napi_get_named_property(env, value, "constructor", &constructor) == napi_ok &&
         napi_typeof(env, constructor, &type) == napi_ok && type == napi_function &&
         napi_get_named_property(env, constructor, "name", &name) == napi_ok &&
         napi_typeof(env, name, &type) == napi_ok && type == napi_string &&
-        napi_get_value_string_utf8(env, name, text, sizeof text, &length) == napi_ok && length > 0) {
-        std::snprintf(out, size, "an instance of %s", text);
+        napi_get_value_string_utf8(env, name, nullptr, 0, &length) == napi_ok && length > 0) {
+        text = static_cast<char*>(std::malloc(length + 1));
+        if (text != nullptr && napi_get_value_string_utf8(env, name, text, length + 1, &length) != napi_ok) {
+            std::free(text);
+            text = nullptr;
+        }
     }
     napi_value dropped;
     napi_get_and_clear_last_exception(env, &dropped);
+    return text;
 }
 
 void throw_type(napi_env env, style s, napi_value value, napi_valuetype type, const char* what) {
-    char received[96];
-    if (what != nullptr) {
-        std::snprintf(received, sizeof received, "%s", what);
-    } else if (type == napi_null) {
-        std::snprintf(received, sizeof received, "null");
-    } else if (type == napi_object) {
-        describe_object(env, value, received, sizeof received);
-    } else {
-        static constexpr const char* names[] = {"undefined", "null", "boolean", "number", "string",
-                                                "symbol", "object", "function", "external", "bigint"};
-        std::snprintf(received, sizeof received, "type %s", names[type]);
+    static constexpr const char* names[] = {"undefined", "null", "boolean", "number", "string",
+                                            "symbol", "object", "function", "external", "bigint"};
+    static constexpr const char format[] = "morvel.%s: the text must be a string, Buffer or Uint8Array; received %s%s";
+    heap_block name;
+    const char* prefix = "";
+    if (what == nullptr && type == napi_null) {
+        what = "null";
+    } else if (what == nullptr && type == napi_object) {
+        name.data = reinterpret_cast<byte*>(constructor_name(env, value));
+        prefix = name.data != nullptr ? "an instance of " : "";
+        what = name.data != nullptr ? reinterpret_cast<const char*>(name.data) : "an object";
+    } else if (what == nullptr) {
+        prefix = "type ";
+        what = names[type];
     }
-    char message[192];
-    std::snprintf(message, sizeof message,
-                  "morvel.%s: the text must be a string, Buffer or Uint8Array; received %s", name_of(s), received);
+    char local[256];
+    heap_block heap;
+    char* message = local;
+    const int length = std::snprintf(local, sizeof local, format, name_of(s), prefix, what);
+    if (length >= static_cast<int>(sizeof local)) {
+        heap.data = static_cast<byte*>(std::malloc(static_cast<size_t>(length) + 1));
+        if (heap.data != nullptr) {
+            message = reinterpret_cast<char*>(heap.data);
+            std::snprintf(message, static_cast<size_t>(length) + 1, format, name_of(s), prefix, what);
+        }
+    }
+    // Without memory for a long name the message ends where the local buffer does.
     napi_throw_type_error(env, "ERR_INVALID_ARG_TYPE", message);
 }
 
@@ -234,7 +252,9 @@ napi_value convert_bytes(napi_env env, style s, napi_value value, napi_value int
     bool typed = false;
     if (napi_is_typedarray(env, into, &typed) != napi_ok || !typed ||
         napi_get_typedarray_info(env, into, &type, &m, &out, nullptr, nullptr) != napi_ok || type != napi_uint8_array) {
-        napi_throw_type_error(env, "ERR_INVALID_ARG_TYPE", "morvel: the result must be a Buffer of the text's length");
+        char message[96];
+        std::snprintf(message, sizeof message, "morvel.%s: the result must be a Buffer of the text's length", name_of(s));
+        napi_throw_type_error(env, "ERR_INVALID_ARG_TYPE", message);
         return nullptr;
     }
     if (n == 0) {

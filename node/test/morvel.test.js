@@ -151,6 +151,20 @@ test('another type, or a hostile object, throws the module\'s own TypeError', ()
       });
     }
   }
+  // The addon's own message, for a caller that reaches it without index.js,
+  // keeps a constructor's name whole however long it is.
+  if (!morvel.libraryPath.endsWith('.wasm')) {
+    const addon = require(morvel.libraryPath);
+    const long = 'Name'.repeat(100);
+    const named = { [long]: class {} }[long];
+    for (const [value, received] of [[1, 'type number'], [null, 'null'], [{}, 'an instance of Object'],
+      [Object.create(null), 'an object'], [new named(), `an instance of ${long}`]]) {
+      assert.throws(() => addon.title(value), {
+        name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE',
+        message: `morvel.title: the text must be a string, Buffer or Uint8Array; received ${received}`,
+      });
+    }
+  }
 });
 
 test('a result in a transfer list empties no other result and breaks no later call', async () => {

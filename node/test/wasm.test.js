@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 
-const { STYLES, bind, pieces } = require('../wasm.cjs');
+const { STYLES, addonShape, bind, pieces } = require('../wasm.cjs');
 
 const built = path.join(__dirname, '..', '..', 'build', 'wasm');
 const instantiate = (file) => new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(file)), {}).exports;
@@ -29,12 +29,21 @@ function random(seed) {
 }
 
 // Texts dense in what the styles look at: letters of both cases, every
-// separator and terminator, CR, minor words, bytes beyond ASCII; no NUL.
+// separator and terminator, CR, every minor word in some case and words that
+// differ from one in a letter or its length, bytes beyond ASCII; no NUL.
 const PARTS = ['a', 'an', 'the', 'of', 'in', 'it', 'x', 'WORD', 'Walk', 'eNd', ' ', '  ', '\t', '\n', '\r', '\r\n',
-  '.', '!', '?', '. ', '@', '[', '`', '{', 'Z', 'z', '\xc3\xa9', '\xff', '\x80', '1'];
-function textOf(rand, n) {
+  '.', '!', '?', '. ', '@', '[', '`', '{', 'Z', 'z', '\xc3\xa9', '\xff', '\x80', '1',
+  'A', 'AND', 'But', 'oR', 'nor', 'FOR', 'yEt', 'So', 'IN', 'On', 'at', 'To', 'BY', 'Of', 'up', 'AS', 'is', 'IF', 'iT',
+  'ax', 'ant', 'thy', 'tho', 'ye', 'buy', 'bu', 'nob', 'fob', 'fo', 'yeti', 'sot', 'io', 'ot', 'ta', 'ny', 'fr', 'ab',
+  'ib', 'o', 'i', 't', 'e', 'ofe', 'upa', 'Ã', 'th\xe5', 'a\xe9'];
+// With `spaced`, every other part or so is followed by a separator, so that
+// the words stand apart as the minor words of a title must.
+function textOf(rand, n, spaced = false) {
   let s = '';
-  while (s.length < n) s += PARTS[rand(PARTS.length)];
+  while (s.length < n) {
+    s += PARTS[rand(PARTS.length)];
+    if (spaced && rand(2) === 0) s += ' \t\n'[rand(3)];
+  }
   return Buffer.from(s.slice(0, n), 'latin1');
 }
 
@@ -66,8 +75,8 @@ function convertInPieces(module, name, input, cuts, lines) {
 test('the wasm tier gives what the plain forms give, whole and in pieces', { skip: plain === null && `no ${plainFile}` }, () => {
   const rand = random(0x5eed);
   STYLES.forEach((name, k) => {
-    for (const n of LENGTHS) {
-      const input = textOf(rand, n);
+    for (const [n, spaced] of LENGTHS.flatMap((n) => [[n, false], [n, true]])) {
+      const input = textOf(rand, n, spaced);
       const want = convertWhole(plain, k, input);
       const label = `${name}(${JSON.stringify(input.toString('latin1'))})`;
       assert.deepEqual(convertWhole(simd, k, input), want, label);
@@ -86,10 +95,27 @@ test('a style number out of range converts nothing', () => {
 
 test('memory grown by one side of the module leaves the other working', () => {
   const morvel = bind(simd, Buffer.allocUnsafe);
+  // As wasm-node.js has it: ASCII through a Buffer over the memory.
+  const shaped = addonShape(simd, {
+    isAscii: (value) => Buffer.byteLength(value) === value.length,
+    over(memory) {
+      const bytes = Buffer.from(memory);
+      return { read: (start, end) => bytes.toString('latin1', start, end), write: (value, at) => bytes.write(value, at, 'latin1') };
+    },
+  });
   assert.equal(morvel.title('a WALK'), 'A Walk');
+  assert.equal(shaped.title('a WALK'), 'A Walk');
   const text = pieces(simd, 'upper');
-  text.convert(Buffer.alloc(8 << 20, 0x61), false);  // grows the memory under `morvel`'s views
+  text.convert(Buffer.alloc(8 << 20, 0x61), false);  // grows the memory under the others' views
   assert.equal(morvel.title('a WALK in the park'), 'A Walk in the Park');
+  assert.equal(shaped.title('a WALK in the park'), 'A Walk in the Park');
+  assert.equal(shaped.upper('caf\u00e9 au lait'), 'CAF\u00e9 AU LAIT');
+  const long = 'a WALK in the park. '.repeat(200);
+  assert.equal(shaped.title(long), morvel.title(long));
+  assert.equal(shaped.title(`${long}\u00e9`), morvel.title(`${long}\u00e9`));
+  assert.equal(shaped.title(`${long}\ud800`), morvel.title(`${long}\ud800`));
+  text.convert(Buffer.alloc(64 << 20, 0x61), false);  // and again, with a long text written through the views
+  assert.equal(shaped.title(long), morvel.title(long));
   assert.deepEqual(morvel.lower(Buffer.from('ABC')), Buffer.from('abc'));
   text.release();
 });

@@ -9,7 +9,10 @@
 //   sentence.h     sentence
 //   capitalized.h  capitalized
 //   title.h        title: what both forms share, the entry, and one of
-//   title_lanes.h    the form for tiers with 16-entry table look-ups
+//   title_masks.h    the form for tiers with mask registers
+//   title_lanes.h    the form for tiers with 16-entry table look-ups, and
+//   title_codes.h      in it, for a text with no NUL, the loop of a tier
+//                      whose look-ups cost more than its other operations
 //   title_chunks.h   the form for tiers without them
 //   forms.h        the tier's table of its forms
 //
@@ -19,7 +22,9 @@
 // A tier unit sets MORVEL_TIER to MORVEL_TIER_NAMESPACE(<tier>) (tiers.h),
 // defines its trait `simd` in namespace morvel::MORVEL_TIER, sets
 // MORVEL_TIER_TABLE_LOOKUPS to 1 when its trait
-// has 16-entry table look-ups (0 when not), and then includes this file. The
+// has 16-entry table look-ups (0 when not), MORVEL_TIER_TITLE_CODES to 1 when
+// title_codes.h's loop serves it better (0 or undefined when not), and then
+// includes this file. The
 // trait has, with vec its vector of `width` bytes (16, 32 or 64) and a "mask"
 // a vec of 0xFF and 0 lanes:
 //
@@ -38,6 +43,13 @@
 //   shift_in(v, c)              the lanes moved up by one, c entering lane 0
 //   odd_lanes()                 0x20 in the lanes at odd positions
 //
+// and, where the tier has a faster way than from_bits for each block, it may
+// have
+//
+//   chunk_case_bits(m, bit)     the case bit in lane j of bit[k] when bit
+//                               width * k + j of m is set, for the 64 / width
+//                               blocks of a chunk
+//
 // and, with table look-ups:
 //
 //   negative(v)                 the mask of lanes with bit 7 set
@@ -47,10 +59,46 @@
 //                               each lane's entry by its low four bits, 0 when
 //                               bit 7 of its index is set
 //
+// and, for title_codes.h:
+//
+//   sub(a, b)                   each lane's byte difference
+//   look_up_below_16(t, index)  each lane's entry by its index, 0 for an index
+//                               of 16 or more
+//   concat_down<k>(a, b)        lanes k to k + 15 of a and then b
+//
+// A tier with mask registers and 64-entry byte permutes (a vector of 64
+// lanes) also sets MORVEL_TIER_MASKS to 1, and sentence, capitalized and
+// title then keep their masks as uint64_t (bit k for lane k) from the
+// compare to the store. Its trait has, besides:
+//
+//   eq_bits(a, b), eq_bits_in(lanes, a, b)
+//                               the bits of the equal lanes (of `lanes` only)
+//   below_bits(v, bound)        the bits of the lanes below bound, unsigned
+//   common_bits(a, b)           the bits of the lanes where a & b is not 0
+//   negative_bits(v)            the bits of the lanes with bit 7 set
+//   sub(a, b)                   lane by lane, modulo 256
+//   table64(entries), look_up64(t, index)
+//                               64 entries; each lane's by the low six bits
+//                               of its index
+//   load_first(p, count), store_first(p, v, count)
+//                               the first count <= 64 lanes alone; no byte
+//                               past them is read or written
+//   recase(v, folded, letters, raise)
+//                               v with the lanes of `letters` lowered to those
+//                               of `folded` (v with the case bit set), then
+//                               those of `raise` raised
+//
 // Everything here has internal linkage, so no function compiled for one tier
 // can stand in for another's.
+#ifndef MORVEL_TIER_TITLE_CODES
+#define MORVEL_TIER_TITLE_CODES 0
+#endif
 #if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_TABLE_LOOKUPS)
 #error "a tier unit defines MORVEL_TIER and MORVEL_TIER_TABLE_LOOKUPS before it includes kernels/all.h"
+#endif
+
+#ifndef MORVEL_TIER_MASKS
+#define MORVEL_TIER_MASKS 0
 #endif
 
 #include <type_traits>

@@ -5,41 +5,73 @@
 inline vec alternating_v(vec v, vec odd) { return v_xor(lower_v(v_xor(v, odd)), odd); }
 
 // Alternating where texts end inside the span (a NUL, and by lines a
-// newline): a text's end at p makes p + 1 an even position. Per chunk, with i
-// the place in it, a byte's position is odd when (i + r) is odd, where r is
-// the place of its text's start (mod 2): for the bytes up to the chunk's
-// first end (the lowest set bit of the ends and the bits below it) the
-// parity the chunk starts at, and past an end at p the parity of p + 1 up to
-// the next end. Adding the ends at even places, moved up by one, to the bytes
-// that are no end fills each run that follows one with a carry.
+// newline): the byte after an end starts a text. A byte stands at an odd
+// position when its place i in the chunk and the place where its text
+// started differ in parity. Per chunk, with the ends as bits: adding 1 at
+// the place after each end at an even place (and at place 0 when the
+// chunk's first byte stands at an odd position) to the bytes that are no
+// end sends a carry across the run of bytes that follows, into the next
+// end; the sum xor the bytes that are no end marks those runs, each with
+// its end: the bytes whose text started at an odd place. Their carry out of
+// the chunk is the position of the next chunk's first byte, which waits on
+// this chunk's own only when the chunk holds no end at all.
+//
+// The odd places of a chunk of w <= 64 new bytes whose ends are `ends`
+// (none at bit w or above), its first byte at an odd position when odd is 1;
+// odd becomes that of the byte after them.
+inline uint64_t odd_places_of(uint64_t ends, uint64_t& odd, unsigned w) {
+    // The sum's complement: ~(~ends + moved + odd) is ends - moved - odd.
+    const uint64_t moved = (ends & even_bits) << 1;
+    const uint64_t uncrossed = ends - moved - odd;
+    const uint64_t odd_places = uncrossed ^ ends ^ odd_bits;
+    // The bits past the new bytes are no end, so the byte after them
+    // stands where bit w says; past a whole chunk, where the carry out of
+    // the sum says: the top bit of a run that a carry crossed, when that run
+    // does not end there. (Only the carry in at place 0 waits on the chunk
+    // before; it reaches the top only in a chunk with no end.)
+    odd = w < 64 ? (odd_places >> w) & 1 : (uncrossed & ~ends) >> 63;
+    return odd_places;
+}
+
+#if MORVEL_TIER_MASKS
+// With mask registers a chunk is one block, whose letters are lowered and
+// those at odd places raised under masks; the span's last bytes, fewer than
+// a block, are loaded and stored by their lanes alone.
 template <mode m>
 inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state) {
-    uint64_t odd = state.odd ? ~uint64_t{0} : 0;  // the chunk's first new byte's position, in every bit
+    uint64_t odd = state.odd ? 1 : 0;
+    const auto convert = [&](vec v, unsigned w) {
+        const uint64_t odd_places = odd_places_of(text_end_bits<m>(v) & low_bits(w), odd, w);
+        const vec folded = v_or(v, splat(case_bit));
+        const uint64_t letters = letter_bits(folded);
+        return simd::recase(v, folded, letters, letters & odd_places);
+    };
+    size_t p = 0;
+    for (; p + block <= n; p += block) store(out + p, convert(load(in + p), 64));
+    if (p < n) {
+        const unsigned left = static_cast<unsigned>(n - p);
+        simd::store_first(out + p, convert(simd::load_first(in + p, left), left), left);
+    }
+    state.odd = odd != 0;
+    return n;
+}
+#else
+template <mode m>
+inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state) {
+    uint64_t odd = state.odd ? 1 : 0;
     uint64_t previous = 0;
     for_each_chunk(n, [&](const chunk_span& span, size_t) {
         vec v[4];
         for (int k = 0; k < span.blocks; ++k) v[k] = load(in + span.base + span.offset[k]);
-        const uint64_t ends = chunk_bits(v, span, [](vec x) { return text_end_lanes<m>(x); });
-        const uint64_t others = ~ends;
-        const uint64_t after_even = others ^ (others + ((ends & even_bits) << 1));
-        const uint64_t first_text = ends ^ (ends - 1);
-        const uint64_t r = after_even | (first_text & odd);
-        const uint64_t odd_places = r ^ odd_bits;
-        // The position after the last new byte: even after an end, else odd
-        // when that byte's is even, which is bit `last` of ~ends & ~odd_places.
-        // The chunk's own ends decide it, but in its first text, where the
-        // chunk's start does: so the next chunk waits on this one's start
-        // only through one and and one xor.
-        const unsigned last = span.valid - span.skip - 1;
-        const uint64_t known = ((~ends & (after_even ^ even_bits)) >> last) & 1;
-        const uint64_t carried = ((~ends & first_text) >> last) & 1;
-        odd = (uint64_t{0} - known) ^ ((uint64_t{0} - carried) & odd);
+        const uint64_t ends = chunk_bits_of(v, span, [](vec x) { return text_end_bits<m>(x); });
+        const uint64_t odd_places = odd_places_of(ends, odd, span.valid - span.skip);
         store_chunk(out, v, span, odd_places, previous, alternating_v);
         previous = odd_places;
     });
     state.odd = odd != 0;
     return n;
 }
+#endif
 
 MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     if (m == mode::lines) return alternating_ends<mode::lines>(in, out, n, state);

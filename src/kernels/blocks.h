@@ -79,6 +79,28 @@ inline uint64_t chunk_bits(const vec* v, const chunk_span& span, Lanes lanes) {
     return m >> span.skip;
 }
 
+// The same, from a function that gives each block's bits.
+template <class Bits>
+inline uint64_t chunk_bits_of(const vec* v, const chunk_span& span, Bits bits_of) {
+    uint64_t m = 0;
+    for (int k = 0; k < span.blocks; ++k) m |= bits_of(v[k]) << span.offset[k];
+    return m >> span.skip;
+}
+
+// The case bit in lane j of block k of a chunk when bit offset[k] + j of m
+// is set. A whole chunk's blocks lie one after the other, which lets a tier
+// spread the bits to all of them at once.
+template <class S = simd>
+inline void chunk_case_bits(uint64_t m, const chunk_span& span, vec* bit) {
+    if constexpr (has_chunk_case_bits<S>::value) {
+        if (span.valid == 64) {
+            S::chunk_case_bits(m, bit);
+            return;
+        }
+    }
+    for (int k = 0; k < span.blocks; ++k) bit[k] = v_and(simd::from_bits(m >> span.offset[k]), splat(case_bit));
+}
+
 // The bits of a block or chunk of `width` bytes whose first `skip` bytes the
 // one before it did: its own bits for the rest, moved up past them, and for
 // them the top bits of `before`, the one before's.
@@ -92,11 +114,9 @@ inline uint64_t with_overlap(uint64_t own, unsigned skip, uint64_t before, unsig
 template <class Lanes>
 inline void store_chunk(byte* out, const vec* v, const chunk_span& span, uint64_t bits, uint64_t before,
                         Lanes lanes) {
-    const uint64_t all = with_overlap(bits, span.skip, before, 64);
-    for (int k = 0; k < span.blocks; ++k) {
-        const vec bit = v_and(simd::from_bits(all >> span.offset[k]), splat(case_bit));
-        store(out + span.base + span.offset[k], lanes(v[k], bit));
-    }
+    vec bit[4];
+    chunk_case_bits(with_overlap(bits, span.skip, before, 64), span, bit);
+    for (int k = 0; k < span.blocks; ++k) store(out + span.base + span.offset[k], lanes(v[k], bit[k]));
 }
 
 // Run convert_chunk over the chunks of in[0, n), n >= block.

@@ -36,6 +36,24 @@ inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (
 constexpr uint64_t even_bits = 0x5555555555555555ull;
 constexpr uint64_t odd_bits = ~even_bits;
 
+// The optional operation of a trait (all.h), found by its name; a trait
+// without it gets the form of blocks.h written with the others.
+template <class T, class = void>
+struct has_chunk_case_bits : std::false_type {};
+template <class T>
+struct has_chunk_case_bits<T, std::void_t<decltype(T::chunk_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
+    : std::true_type {};
+
+// The bits of the lanes where a and b are equal, bit k for lane k; with mask
+// registers, the compare's own.
+inline uint64_t equal_bits(vec a, vec b) {
+#if MORVEL_TIER_MASKS
+    return simd::eq_bits(a, b);
+#else
+    return simd::bits(simd::eq(a, b));
+#endif
+}
+
 // Either case: setting the case bit folds capitals onto small letters.
 inline vec letters(vec v) { return simd::in_range(v_or(v, splat(case_bit)), 'a', 26); }
 // The case bit in each lane whose byte lies in [first, first + count).
@@ -87,6 +105,9 @@ static_assert(word_separator_table.exact && title_separator_table.exact && termi
 inline vec in_set(vec v, const nibble_table& t) {
     return simd::eq(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
 }
+inline uint64_t in_set_bits(vec v, const nibble_table& t) {
+    return equal_bits(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
+}
 
 // What ends a text by lines, and what ends a sentence in each mode that
 // looks for the end of a text: the terminators with it. Each is one look-up.
@@ -134,6 +155,41 @@ inline vec in_set(vec v, const byte_runs& r) {
 }
 #endif
 
+#if MORVEL_TIER_MASKS
+// The same test by 64 entries, looked up by the low six bits of a byte, for
+// sets whose members differ in those bits (NUL and the space among them).
+struct byte_table64 {
+    byte entry[64];
+    bool exact;
+};
+
+constexpr byte_table64 table64_of(const byte_set& set) {
+    byte_table64 t{};
+    t.exact = true;
+    for (unsigned j = 0; j < 64; ++j) t.entry[j] = static_cast<byte>(j ^ 1);
+    uint64_t seen = 0;
+    for (unsigned k = 0; k < set.count; ++k) {
+        const unsigned j = set.member[k] & 63u;
+        if ((seen >> j) & 1u) t.exact = false;
+        seen |= uint64_t{1} << j;
+        t.entry[j] = set.member[k];
+    }
+    return t;
+}
+
+inline uint64_t in_set_bits(vec v, vec table) { return simd::eq_bits(simd::look_up64(table, v), v); }
+
+// The letters among bytes with the case bit set.
+inline uint64_t letter_bits(vec folded) { return simd::below_bits(simd::sub(folded, splat('a')), 26); }
+
+// A byte set with the bytes that end a text in mode m (plain.h's ends_text).
+constexpr byte_set with_text_ends(byte_set set, mode m) {
+    if (m != mode::nul_free && !set.has(0)) set = joined(set, 0);
+    if (m == mode::lines && !set.has('\n')) set = joined(set, '\n');
+    return set;
+}
+#endif
+
 inline vec word_separator_lanes(vec v) { return in_set(v, word_separator_table); }
 inline vec title_separator_lanes(vec v) { return in_set(v, title_separator_table); }
 inline vec terminator_lanes(vec v) { return in_set(v, terminator_table); }
@@ -148,6 +204,18 @@ inline vec text_end_lanes(vec v) {
 #endif
     else if constexpr (m == mode::whole) return eq(v, 0);
     else return splat(0);
+}
+
+// The same as bits, bit k for lane k.
+template <mode m>
+inline uint64_t text_end_bits(vec v) {
+#if MORVEL_TIER_TABLE_LOOKUPS
+    if constexpr (m == mode::lines) return in_set_bits(v, line_end_table);
+#else
+    if constexpr (m == mode::lines) return simd::bits(text_end_lanes<m>(v));
+#endif
+    else if constexpr (m == mode::whole) return equal_bits(v, splat(0));
+    else return 0;
 }
 
 // The lanes whose byte ends a sentence in mode m: a terminator, or the end

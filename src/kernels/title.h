@@ -30,7 +30,9 @@ inline size_t first_word_start(const byte* in, size_t n) {
     return i;
 }
 
-#if MORVEL_TIER_TABLE_LOOKUPS
+#if MORVEL_TIER_MASKS
+#include "title_masks.h"
+#elif MORVEL_TIER_TABLE_LOOKUPS
 #include "title_lanes.h"
 #else
 #include "title_chunks.h"

@@ -79,6 +79,10 @@ inline minor_lookup load_minor_lookup() {
             simd::table(m.next3)};
 }
 
+#if MORVEL_TIER_TITLE_CODES
+#include "title_codes.h"
+#endif
+
 // One block: v the bytes, before the byte before each lane, x1 to x3 the
 // bytes 1 to 3 after it (a separator past the span); `first` the mask of the
 // lanes that start a first word, which is raised even when it is minor. The
@@ -161,6 +165,9 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
     };
     edge_block(0);
     size_t at = block;
+#if MORVEL_TIER_TITLE_CODES
+    if constexpr (!ends) at = title_codes(in, out, n, at);
+#endif
     for (; at + block + 3 <= n; at += block) {
         const byte* p = in + at;
         convert_block(at, load(p), load(p - 1), load(p + 1), load(p + 2), load(p + 3));

@@ -107,6 +107,43 @@ test('every row of vectors.tsv, typed as text and as bytes', async () => {
   assert.ok(typed > 100, `only ${typed} rows typed`);
 });
 
+// Values that are no text, or hold a NUL, each as the source of an
+// expression that makes it, for the page and for this process alike.
+const ODD_VALUES = [
+  "'a\\0'", "'\\u00e9\\0x'", "'\\u{1f600}\\0'", "'\\u65e5\\u672c\\u{1f600}x\\0'", "'tHE eNd. '.repeat(600) + '\\0'",
+  "'a\\ud800b'", "'\\udc00'", "new Uint8Array([0x61, 0, 0x62])", "new Uint8Array(0)",
+  "new Uint8Array(new ArrayBuffer(64), 60, 2)", "undefined", "null", "7", "1n", "Symbol('s')", "() => 1", "({})", "[]",
+  "new Uint16Array(1)", "new DataView(new ArrayBuffer(1))", "Object.create(Uint8Array.prototype)",
+  "({ get constructor() { throw new Error('no'); } })",
+  "(() => { const a = new Uint8Array(new ArrayBuffer(8)); structuredClone(a.buffer, { transfer: [a.buffer] }); return a; })()",
+];
+
+// What a call gives, in a form that crosses from the page: its result, or
+// its error's class, code and message.
+function outcomeOf(convert, value) {
+  try {
+    const result = convert(value);
+    return typeof result === 'string' ? { string: result } : { bytes: Array.from(result), type: result.constructor.name };
+  } catch (error) {
+    return { error: Object.getPrototypeOf(error).constructor.name, code: error.code, message: error.message };
+  }
+}
+
+test('the page throws what Node throws: the types, the codes, a NUL\'s index in UTF-16 units', async () => {
+  const got = await page.evaluate(([sources, names, outcome]) => {
+    const outcomeIn = new Function('convert', 'value', `return (${outcome})(convert, value);`);
+    return names.map((name) => sources.map((source) => outcomeIn(window.morvel[name], (0, eval)(source))));
+  }, [ODD_VALUES, STYLES, outcomeOf.toString()]);
+  STYLES.forEach((name, k) => {
+    ODD_VALUES.forEach((source, i) => {
+      const want = outcomeOf(plain[name], (0, eval)(source));
+      // A Uint8Array's result is a Buffer here and a Uint8Array in the page.
+      if (want.type === 'Buffer') want.type = 'Uint8Array';
+      assert.deepEqual(got[k][i], want, `${name}(${source}) in the page`);
+    });
+  });
+});
+
 test('keys typed one by one show all seven styles', async () => {
   await page.fill('#text', '');
   await page.click('#text');

@@ -1,0 +1,181 @@
+// Title case on a tier with mask registers: every mask of a block is one
+// uint64_t (bit k for lane k), and the masks are combined in general
+// registers.
+//
+// Each step loads 64 bytes at p and converts the first title_step of them;
+// the lanes above those only look ahead, to see whether a word that starts
+// among the last converted bytes ends within longest_minor_word bytes. So
+// what lies after each lane's byte is its own masks moved down, with nothing
+// from the next block, and only one bit passes from step to step: whether the
+// byte before p ends a word. The bytes 1 and 2 after each lane come from loads
+// at p + 1 and p + 2, and the minor words from 64-entry look-ups of the
+// folded bytes (the case bit set, which maps a letter of either case onto the
+// small one and no other byte onto a letter):
+// - `first` holds, for a letter, one bit for each group of words of two
+//   letters that start with it (a group for each first letter), and bit 7
+//   when the letter alone is a minor word; `second`, for a letter, the bits of
+//   the groups that hold a word with it second. A word of two letters is
+//   minor exactly when its two entries share a bit;
+// - no two words of three letters share their first letter, so the first
+//   letter looks up the second and the third that its word must have.
+// A look-up takes the low six bits of its index, which tell the letters apart
+// but not a letter from every other byte: a word's letters are tested apart.
+constexpr size_t title_step = 64 - longest_minor_word;
+static_assert(block == 64 && longest_minor_word == 3, "a step's look-ahead is the longest minor word");
+
+struct minor_tables {
+    byte first[64], second[64], next2[64], next3[64];
+    bool exact;
+};
+
+constexpr minor_tables make_minor_tables() {
+    minor_tables t{};
+    t.exact = true;
+    byte group[64] = {};  // by first letter: the bit of its words of two letters
+    unsigned groups = 0;
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        const char* w = *entry;
+        size_t length = 0;
+        for (; w[length] != '\0'; ++length)
+            if (!is_small(static_cast<byte>(w[length]))) t.exact = false;
+        if (!t.exact) return t;
+        const unsigned c = static_cast<byte>(w[0]) & 63u;
+        if (length == 1) {
+            t.first[c] |= 0x80;
+        } else if (length == 2) {
+            if (group[c] == 0) {
+                if (groups == 7) return t.exact = false, t;
+                group[c] = static_cast<byte>(1u << groups++);
+            }
+            t.first[c] |= group[c];
+            t.second[static_cast<byte>(w[1]) & 63u] |= group[c];
+        } else {  // three letters, the longest (plain.h)
+            if (t.next2[c] != 0) t.exact = false;
+            t.next2[c] = static_cast<byte>(w[1]);
+            t.next3[c] = static_cast<byte>(w[2]);
+        }
+    }
+    return t;
+}
+
+constexpr minor_tables minor_word_tables = make_minor_tables();
+static_assert(minor_word_tables.exact,
+              "the minor words are small letters, in at most seven groups of two letters by their first, "
+              "and no two of three letters share their first");
+
+// What ends a title word in mode m (a title separator or the end of a text),
+// and what ends a text.
+template <mode m>
+constexpr byte_table64 title_end_table = table64_of(with_text_ends(title_separators, m));
+constexpr byte_table64 line_end_table64 = table64_of(with_text_ends(byte_set{{}, 0}, mode::lines));
+static_assert(title_end_table<mode::nul_free>.exact && title_end_table<mode::whole>.exact &&
+                  title_end_table<mode::lines>.exact && line_end_table64.exact,
+              "the bytes that end a title word differ in their low six bits");
+
+struct title_tables {
+    vec first, second, next2, next3, ends, text_ends;
+};
+
+template <mode m>
+inline title_tables load_title_tables() {
+    const minor_tables& t = minor_word_tables;
+    return {simd::table64(t.first), simd::table64(t.second),
+            simd::table64(t.next2),  simd::table64(t.next3),
+            simd::table64(title_end_table<m>.entry), simd::table64(line_end_table64.entry)};
+}
+
+// One step at in[0], with `left` bytes to the span's end: its 64 converted
+// lanes, of which the first title_step are final. A step that is not a tail
+// has at least 64 + 2 bytes to the end and is stored by its caller; a tail
+// step loads only the bytes there are and stores min(left, title_step) at
+// out[0]. `before` is bit 0: whether the byte
+// before ends a word; `pending`, whether the first word of a text has not
+// started yet (by whole texts and lines; a text with no NUL raises its
+// first word after the steps).
+template <mode m, bool tail>
+MORVEL_INLINE vec title_masks_step(const byte* in, byte* out, size_t left, const title_tables& t,
+                                    uint64_t& before, bool& pending) {
+    vec v, x1, x2;
+    if constexpr (tail) {
+        const size_t lanes = left < 64 ? left : 64;
+        v = simd::load_first(in, lanes);
+        x1 = lanes > 1 ? simd::load_first(in + 1, lanes - 1) : splat(0);
+        x2 = lanes > 2 ? simd::load_first(in + 2, lanes - 2) : splat(0);
+    } else {
+        v = load(in);
+        x1 = load(in + 1);
+        x2 = load(in + 2);
+    }
+    const vec case_bits = splat(case_bit);
+    const vec f0 = v_or(v, case_bits), f1 = v_or(x1, case_bits), f2 = v_or(x2, case_bits);
+    const uint64_t letters = letter_bits(f0);
+    uint64_t ends = simd::in_register(in_set_bits(v, t.ends));
+    const uint64_t letter = simd::in_register(letters);
+    if constexpr (tail) ends |= ~low_bits(static_cast<unsigned>(left < 64 ? left : 64));  // past the span
+    const vec first = simd::look_up64(t.first, f0);
+    const uint64_t one = simd::negative_bits(first);
+    const uint64_t two = simd::in_register(simd::common_bits(first, simd::look_up64(t.second, f1)));
+    const uint64_t three = simd::eq_bits_in(simd::eq_bits(simd::look_up64(t.next2, f0), f1),
+                                            simd::look_up64(t.next3, f0), f2);
+    // Bit k of ends >> j: the byte j after lane k ends a word.
+    const uint64_t after_end = (ends << 1) | before;
+    const uint64_t minor =
+        (one & (ends >> 1)) | (two & (letter >> 1) & (ends >> 2)) | (three & (ends >> 3));
+    uint64_t lower = minor;
+    if constexpr (m != mode::nul_free) {
+        // The first word of each text keeps its capital even when it is minor.
+        uint64_t text_ends = m == mode::lines ? in_set_bits(v, t.text_ends) : simd::eq_bits(v, splat(0));
+        if constexpr (tail) text_ends &= low_bits(static_cast<unsigned>(left < 64 ? left : 64));
+        const uint64_t words = after_end & ~ends & low_bits(title_step);
+        lower &= ~first_after(words, text_ends & low_bits(title_step), pending);
+    }
+    const vec result = simd::recase(v, f0, letters, after_end & letter & ~lower);
+    before = (ends >> (title_step - 1)) & 1;
+    if constexpr (tail) simd::store_first(out, result, left < title_step ? left : title_step);
+    return result;
+}
+
+template <mode m>
+inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
+    const title_tables t = load_title_tables<m>();
+    uint64_t before = state.after_title_separator ? 1 : 0;
+    bool pending = state.first_word;
+    size_t p = 0;
+    // Whole steps, four at a time while their loads stay in the span, each
+    // group loaded before any of it is stored: a step's loads reach three
+    // bytes into what the step before stores, and where the result lies as
+    // far from the text as a multiple of 4 KiB, the CPU takes the load to
+    // wait for that store.
+    if (n >= 64 + 2 + 3 * title_step) {
+        const size_t last = n - (64 + 2 + 3 * title_step);
+        for (; p <= last; p += 4 * title_step) {
+            const vec a = title_masks_step<m, false>(in + p, out, 0, t, before, pending);
+            const vec b = title_masks_step<m, false>(in + p + title_step, out, 0, t, before, pending);
+            const vec c = title_masks_step<m, false>(in + p + 2 * title_step, out, 0, t, before, pending);
+            const vec d = title_masks_step<m, false>(in + p + 3 * title_step, out, 0, t, before, pending);
+            store(out + p, a);
+            store(out + p + title_step, b);
+            store(out + p + 2 * title_step, c);
+            store(out + p + 3 * title_step, d);
+        }
+    }
+    for (; p + 64 + 2 <= n; p += title_step) store(out + p, title_masks_step<m, false>(in + p, out, 0, t, before, pending));
+    for (; p < n; p += title_step) title_masks_step<m, true>(in + p, out + p, n - p, t, before, pending);
+    if constexpr (m != mode::nul_free) {
+        state.first_word = pending;
+    } else if (state.first_word) {
+        const size_t first = first_word_start(in, n);
+        if (first < n) {
+            out[first] = raised(out[first]);
+            state.first_word = false;
+        }
+    }
+    state.after_title_separator = ends_title_word(in[n - 1], m);
+}
+
+MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
+    by_mode(m, [&](auto k) {
+        title_masks<k.value>(in, out, n, state);
+        return n;
+    });
+}
