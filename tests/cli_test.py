@@ -299,6 +299,25 @@ class StandardInput(unittest.TestCase):
             self.assertIn(b"morvel:", p.stderr)
 
 
+    def test_a_closed_pipe_ends_the_tool_as_it_ends_cat(self):
+        # By SIGPIPE, unless whoever started it ignores SIGPIPE: then the
+        # write fails, with a message and exit status 1.
+        if sys.platform != "linux" or RUNNER:
+            self.skipTest("needs Linux")
+        import signal
+        for ignored, status, message in ((False, -signal.SIGPIPE, b""),
+                                         (True, 1, b"morvel: cannot write standard output: Broken pipe\n")):
+            with self.subTest(ignored=ignored):
+                ignore = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignored else None
+                p = subprocess.Popen([MORVEL, "upper"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, preexec_fn=ignore)
+                p.stdout.close()
+                p.stdin.write(b"of it\n" * 1000)
+                p.stdin.close()
+                err = p.stderr.read()
+                p.stderr.close()
+                self.assertEqual((p.wait(timeout=60), err), (status, message))
+
     def test_exhausted_memory_exits_with_1(self):
         # The host holds a block or two of the input whatever its size, so the
         # data segment is limited to what --version needs: too little for a
