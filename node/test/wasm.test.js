@@ -95,10 +95,13 @@ test('a style number out of range converts nothing', () => {
 
 test('memory grown by one side of the module leaves the other working', () => {
   const morvel = bind(simd, Buffer.allocUnsafe);
-  // As wasm-node.js has it: ASCII read back through a Buffer over the memory.
-  const shaped = addonShape(simd, (memory) => {
-    const bytes = Buffer.from(memory);
-    return (start, end) => bytes.toString('latin1', start, end);
+  // As wasm-node.js has it: ASCII through a Buffer over the memory.
+  const shaped = addonShape(simd, {
+    isAscii: (value) => Buffer.byteLength(value) === value.length,
+    over(memory) {
+      const bytes = Buffer.from(memory);
+      return { read: (start, end) => bytes.toString('latin1', start, end), write: (value, at) => bytes.write(value, at, 'latin1') };
+    },
   });
   assert.equal(morvel.title('a WALK'), 'A Walk');
   assert.equal(shaped.title('a WALK'), 'A Walk');
@@ -107,6 +110,12 @@ test('memory grown by one side of the module leaves the other working', () => {
   assert.equal(morvel.title('a WALK in the park'), 'A Walk in the Park');
   assert.equal(shaped.title('a WALK in the park'), 'A Walk in the Park');
   assert.equal(shaped.upper('caf\u00e9 au lait'), 'CAF\u00e9 AU LAIT');
+  const long = 'a WALK in the park. '.repeat(200);
+  assert.equal(shaped.title(long), morvel.title(long));
+  assert.equal(shaped.title(`${long}\u00e9`), morvel.title(`${long}\u00e9`));
+  assert.equal(shaped.title(`${long}\ud800`), morvel.title(`${long}\ud800`));
+  text.convert(Buffer.alloc(64 << 20, 0x61), false);  // and again, with a long text written through the views
+  assert.equal(shaped.title(long), morvel.title(long));
   assert.deepEqual(morvel.lower(Buffer.from('ABC')), Buffer.from('abc'));
   text.release();
 });
