@@ -11,6 +11,21 @@
 namespace morvel::MORVEL_TIER {
 namespace {
 
+// Entry b holds the case bit in byte i when bit i of b is set.
+struct case_byte_table {
+    uint64_t entry[256];
+};
+
+constexpr case_byte_table make_case_bytes() {
+    case_byte_table t{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i)
+            if ((b >> i) & 1u) t.entry[b] |= uint64_t{case_bit} << (8 * i);
+    return t;
+}
+
+constexpr case_byte_table case_bytes = make_case_bytes();
+
 struct simd {
     using vec = __m128i;
     static constexpr size_t width = 16;
@@ -47,18 +62,16 @@ struct simd {
         return _mm_cmpeq_epi8(_mm_and_si128(x, bit), bit);
     }
 
-    // The case bit in lane j of bit[k] when bit 16k + j of m is set: the
-    // bytes of m spread to eight lanes each as in from_bits, for the four
-    // blocks of a chunk at once.
+    // The case bit in lane j of bit[k] when bit 16k + j of m is set: each
+    // byte of m looks up the case bits of its eight lanes, so that a chunk
+    // costs eight loads and four unpacks where spreading its bits to the
+    // lanes by compares would cost twenty vector instructions.
     static void chunk_case_bits(uint64_t m, vec* bit) {
-        vec x = _mm_cvtsi64_si128(static_cast<long long>(m));
-        x = _mm_unpacklo_epi8(x, x);  // each byte twice
-        const vec low = _mm_unpacklo_epi16(x, x), high = _mm_unpackhi_epi16(x, x);  // four times
-        const vec spread[4] = {_mm_unpacklo_epi32(low, low), _mm_unpackhi_epi32(low, low),
-                               _mm_unpacklo_epi32(high, high), _mm_unpackhi_epi32(high, high)};
-        const vec place = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-        for (int k = 0; k < 4; ++k)
-            bit[k] = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(spread[k], place), place), splat(case_bit));
+        for (int k = 0; k < 4; ++k, m >>= 16) {
+            const vec low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&case_bytes.entry[m & 0xFF]));
+            const vec high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&case_bytes.entry[(m >> 8) & 0xFF]));
+            bit[k] = _mm_unpacklo_epi64(low, high);
+        }
     }
 
     // The block moved up by one lane, with `first` entering lane 0.
