@@ -34,3 +34,6 @@ MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry
         return n;
     });
 }
+
+// Its first block is loaded whole.
+constexpr size_t capitalized_shortest = block;
