@@ -11,4 +11,18 @@ const { addonShape } = require('./wasm.cjs');
 const wasmPath = path.join(__dirname, 'prebuilds', 'morvel.wasm');
 const instance = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(wasmPath)), {});
 
-module.exports = { ...addonShape(instance.exports), path: wasmPath };
+// A text of ASCII alone through Buffer's Latin-1 coding, faster in Node than
+// TextEncoder and TextDecoder: a string is ASCII alone when its UTF-8 takes a
+// byte for each unit.
+const ascii = {
+  isAscii: (value) => Buffer.byteLength(value) === value.length,
+  over(memory) {
+    const bytes = Buffer.from(memory);
+    return {
+      read: (start, end) => bytes.toString('latin1', start, end),
+      write: (value, at) => bytes.write(value, at, 'latin1'),
+    };
+  },
+};
+
+module.exports = { ...addonShape(instance.exports, ascii), path: wasmPath };

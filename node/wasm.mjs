@@ -6,7 +6,10 @@
 //
 // A string crosses as UTF-8 (TextEncoder.encodeInto straight into the
 // module's memory, TextDecoder out of it), so a lone surrogate becomes U+FFFD
-// as in the addon; a Uint8Array is copied into the module's memory as it is,
+// as in the addon; a string of ASCII alone crosses one byte a unit through
+// `ascii` where the engine gives faster ways for it (Node's Buffer: its
+// Latin-1 decoding takes half TextDecoder's time at 4 KiB, and for ASCII
+// gives the same string); a Uint8Array is copied into the module's memory as it is,
 // and its result out into a new array from `output(n)` (a Buffer in Node, a
 // Uint8Array elsewhere). The module's memory for both is taken once and kept,
 // grown when a longer text comes, so that a call allocates nothing there.
@@ -77,12 +80,25 @@ function detached(buffer) {
 
 // The module's memory for the texts: `room` bytes of input at `at`, then
 // `room` bytes of result. The views of the memory are made
-// again whenever it has grown (which leaves the old ones empty).
-function workspace(module) {
-  const space = { heap: new Uint8Array(0), input: null, at: 0, out: 0, room: -1 };
+// again whenever it has grown (which leaves the old ones empty), with
+// `ascii.over`'s where `ascii` is given (see strings).
+function workspace(module, ascii = null) {
+  const space = {
+    heap: new Uint8Array(0), input: null, at: 0, out: 0, room: -1, ascii: null, result: null, resultLength: -1,
+  };
   const view = () => {
     space.heap = new Uint8Array(module.memory.buffer);
     space.input = space.heap.subarray(space.at, space.at + Math.max(space.room, 0));
+    if (ascii !== null) space.ascii = ascii.over(module.memory.buffer);
+    space.resultLength = -1;
+  };
+  // The n bytes of result, by a view kept for the next call of that length.
+  space.resultOf = (n) => {
+    if (space.resultLength !== n) {
+      space.result = space.heap.subarray(space.out, space.out + n);
+      space.resultLength = n;
+    }
+    return space.result;
   };
   space.reserve = (n) => {
     if (space.heap.byteLength === 0) view();
@@ -101,10 +117,21 @@ function workspace(module) {
 // Strings in the module's memory: encode(name, value) puts a string's UTF-8
 // form there (the NUL check first) and returns its length; style(k, n) then
 // converts it in style k and returns the result, as often as wanted.
-function strings(module) {
-  const space = workspace(module);
+//
+// `ascii`, where given, is { isAscii(value), over(memory) }: whether a
+// string is ASCII alone, and, for the memory's ArrayBuffer, { read(start,
+// end), write(value, at) }, which read and write such a string one byte a
+// unit. Only ASCII letters change, so a text of ASCII alone has a result of
+// ASCII alone. A text is known to be ASCII alone when UTF-8 takes a byte for
+// each of its units; from LONG_ASCII units, it is asked first and written
+// through `ascii` (below that, encodeInto's time is less than the question's).
+const LONG_ASCII = 2048;
+
+function strings(module, ascii = null) {
+  const space = workspace(module, ascii);
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
+  let isAscii = false;
   return {
     space,
     decoder,
@@ -113,10 +140,17 @@ function strings(module) {
       if (nul >= 0) throw nulError(name, nul);
       // UTF-8 takes at most three bytes for each UTF-16 unit.
       if (!space.reserve(3 * value.length)) throw noMemory(name);
-      return encoder.encodeInto(value, space.input).written;
+      if (ascii !== null && value.length >= LONG_ASCII && ascii.isAscii(value)) {
+        isAscii = true;
+        return space.ascii.write(value, space.at);
+      }
+      const n = encoder.encodeInto(value, space.input).written;
+      isAscii = n === value.length;
+      return n;
     },
     style(k, n) {
       module.morvel_convert(k, space.at, space.out, n);
+      if (isAscii && space.ascii !== null) return space.ascii.read(space.out, space.out + n);
       return decoder.decode(space.heap.subarray(space.out, space.out + n));
     },
   };
@@ -125,9 +159,10 @@ function strings(module) {
 // The module in the shape of the addon, for index.js, which checks each
 // argument and allocates each result: a function for each style that
 // converts a string into a string, or a Uint8Array of n > 0 bytes into `into`
-// (n bytes, returned); `styles`, the list of styles; version().
-export function addonShape(module) {
-  const texts = strings(module);
+// (n bytes, returned); `styles`, the list of styles; version(). `ascii` is
+// that of strings.
+export function addonShape(module, ascii = null) {
+  const texts = strings(module, ascii);
   const { space, decoder } = texts;
   const shape = { styles: STYLES };
   STYLES.forEach((name, k) => {
@@ -144,7 +179,7 @@ export function addonShape(module) {
       const nul = module.morvel_find_nul(at, n);
       if (nul < n) throw nulError(name, nul);
       module.morvel_convert(k, at, out, n);
-      into.set(heap.subarray(out, out + n));
+      into.set(space.resultOf(n));
       return into;
     };
   });

@@ -4,8 +4,9 @@
 # Node.js block as written (`npm install && npm test`, which builds the addon
 # with CMake in build/node and the WebAssembly module in build/wasm, and runs
 # the tests on both sides, then a require), the benchmarks briefly (no timing
-# is judged), then `npm pack` (its contents checked: README, LICENSE, the
-# code, the types, the addon and the module, and no install script) and an
+# is judged), then `npm pack` (no warning from npm; its contents checked:
+# README, LICENSE, the code, the types, the addon and the module, and no
+# install script) and an
 # `npm install` of the tarball in a fresh project in a temporary directory,
 # which must print no warning; there a host script requires and imports
 # "morvel" with no environment variable set and the source tree out of reach:
@@ -77,7 +78,11 @@ say "the benchmark, briefly"
 node bench.js --quick
 node bench-wasm.js --quick
 say "npm pack, then npm install of the tarball in $work/app"
-tarball=$(npm pack --silent --pack-destination "$work" | tail -n 1)
+# npm's own lines are read for a warning; the builds' output is not npm's.
+npm pack --pack-destination "$work" >"$work/pack.log" 2>&1 || { cat "$work/pack.log"; fail "npm pack failed"; }
+! grep -iE '^npm (warn|err)' "$work/pack.log" || fail "npm pack printed a warning"
+tarball=$(tail -n 1 "$work/pack.log")
+[[ $tarball == morvel-*.tgz && -f $work/$tarball ]] || fail "npm pack made no morvel-*.tgz: $tarball"
 contents=$(tar -tzf "$work/$tarball" | sort)
 echo "$contents" | sed 's/^/   /'
 platform=$(node -p 'process.platform + "-" + process.arch')

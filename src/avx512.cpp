@@ -19,9 +19,12 @@ namespace morvel::MORVEL_TIER {
 namespace {
 
 // Lane k of `up` names lane k - 1 (lane 0 names lane 63, which is replaced),
-// lane k of `down` lane k + 1.
+// lane k of `down` lane k + 1. Of two blocks a and b (a byte permute of two
+// sources numbers b's lanes from 64), `back` names lane k - 1 of a and, for
+// lane 0, the top lane of b; `ahead[j - 1]` lane k + j of a, past its top
+// the lanes of b from 0.
 struct permutes {
-    byte up[64], down[64];
+    byte up[64], down[64], back[64], ahead[2][64];
 };
 
 constexpr permutes make_permutes() {
@@ -29,6 +32,9 @@ constexpr permutes make_permutes() {
     for (unsigned k = 0; k < 64; ++k) {
         p.up[k] = static_cast<byte>((k + 63) % 64);
         p.down[k] = static_cast<byte>((k + 1) % 64);
+        p.back[k] = static_cast<byte>((k + 127) % 128);
+        p.ahead[0][k] = static_cast<byte>(k + 1);
+        p.ahead[1][k] = static_cast<byte>(k + 2);
     }
     return p;
 }
@@ -100,6 +106,16 @@ struct simd {
         __asm__("" : "+r"(bits));
 #endif
         return bits;
+    }
+    // The bytes one back from each lane of v, where `before` is the block
+    // before it; the bytes j = 1 or 2 ahead, where `next` is the block after.
+    static vec one_back(vec before, vec v) {
+        return _mm512_permutex2var_epi8(v, _mm512_loadu_si512(lane_moves.back), before);
+    }
+    template <unsigned j>
+    static vec ahead(vec v, vec next) {
+        static_assert(j == 1 || j == 2, "one or two lanes ahead");
+        return _mm512_permutex2var_epi8(v, _mm512_loadu_si512(lane_moves.ahead[j - 1]), next);
     }
     static uint64_t eq_bits(vec a, vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
     static uint64_t eq_bits_in(uint64_t lanes, vec a, vec b) { return _mm512_mask_cmpeq_epi8_mask(lanes, a, b); }

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 
-const { STYLES, bind, pieces } = require('../wasm.cjs');
+const { STYLES, addonShape, bind, pieces } = require('../wasm.cjs');
 
 const built = path.join(__dirname, '..', '..', 'build', 'wasm');
 const instantiate = (file) => new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(file)), {}).exports;
@@ -88,6 +88,24 @@ test('the wasm tier gives what the plain forms give, whole and in pieces', { ski
   });
 });
 
+test('the module finds the first NUL of a text wherever it lies, or none', () => {
+  const at = simd.morvel_alloc(600);
+  const heap = () => new Uint8Array(simd.memory.buffer);
+  for (let n = 0; n <= 300; n++) {
+    heap().fill(0x61, at, at + n + 16);
+    heap()[at + n] = 0;  // past the text: never found
+    assert.equal(simd.morvel_find_nul(at, n), n, `no NUL in ${n} bytes`);
+    for (const nul of new Set([0, 1, 15, 16, 17, 63, 64, 127, 128, 129, 200, n - 17, n - 16, n - 15, n - 1])) {
+      if (nul < 0 || nul >= n) continue;
+      heap()[at + nul] = 0;
+      if (nul + 5 < n) heap()[at + nul + 5] = 0;  // a later one changes nothing
+      assert.equal(simd.morvel_find_nul(at, n), nul, `a NUL at ${nul} of ${n} bytes`);
+      heap().fill(0x61, at, at + n);
+    }
+  }
+  simd.morvel_release(at);
+});
+
 test('a style number out of range converts nothing', () => {
   assert.equal(simd.morvel_convert(STYLES.length, 0, 0, 0), -1);
   assert.throws(() => pieces(simd, 'shouty'), RangeError);
@@ -95,10 +113,28 @@ test('a style number out of range converts nothing', () => {
 
 test('memory grown by one side of the module leaves the other working', () => {
   const morvel = bind(simd, Buffer.allocUnsafe);
+  // As wasm-node.js has it: ASCII through a Buffer over the memory.
+  const shaped = addonShape(simd, {
+    isAscii: (value) => Buffer.byteLength(value) === value.length,
+    over(memory) {
+      const bytes = Buffer.from(memory);
+      return { read: (start, end) => bytes.toString('latin1', start, end), write: (value, at) => bytes.write(value, at, 'latin1') };
+    },
+  });
   assert.equal(morvel.title('a WALK'), 'A Walk');
+  assert.equal(shaped.title('a WALK'), 'A Walk');
+  assert.deepEqual(morvel.lower(Buffer.from('XYZ')), Buffer.from('xyz'));
   const text = pieces(simd, 'upper');
-  text.convert(Buffer.alloc(8 << 20, 0x61), false);  // grows the memory under `morvel`'s views
+  text.convert(Buffer.alloc(8 << 20, 0x61), false);  // grows the memory under the others' views
   assert.equal(morvel.title('a WALK in the park'), 'A Walk in the Park');
+  assert.equal(shaped.title('a WALK in the park'), 'A Walk in the Park');
+  assert.equal(shaped.upper('caf\u00e9 au lait'), 'CAF\u00e9 AU LAIT');
+  const long = 'a WALK in the park. '.repeat(200);
+  assert.equal(shaped.title(long), morvel.title(long));
+  assert.equal(shaped.title(`${long}\u00e9`), morvel.title(`${long}\u00e9`));
+  assert.equal(shaped.title(`${long}\ud800`), morvel.title(`${long}\ud800`));
+  text.convert(Buffer.alloc(64 << 20, 0x61), false);  // and again, with a long text written through the views
+  assert.equal(shaped.title(long), morvel.title(long));
   assert.deepEqual(morvel.lower(Buffer.from('ABC')), Buffer.from('abc'));
   text.release();
 });

@@ -15,33 +15,63 @@ inline vec alternating_v(vec v, vec odd) { return v_xor(lower_v(v_xor(v, odd)), 
 // its end: the bytes whose text started at an odd place. Their carry out of
 // the chunk is the position of the next chunk's first byte, which waits on
 // this chunk's own only when the chunk holds no end at all.
+//
+// The odd places of a chunk of w <= 64 new bytes whose ends are `ends`
+// (none at bit w or above), its first byte at an odd position when odd is 1;
+// odd becomes that of the byte after them.
+inline uint64_t odd_places_of(uint64_t ends, uint64_t& odd, unsigned w) {
+    // The sum's complement: ~(~ends + moved + odd) is ends - moved - odd.
+    const uint64_t moved = (ends & even_bits) << 1;
+    const uint64_t uncrossed = ends - moved - odd;
+    const uint64_t odd_places = uncrossed ^ ends ^ odd_bits;
+    // The bits past the new bytes are no end, so the byte after them
+    // stands where bit w says; past a whole chunk, where the carry out of
+    // the sum says: the top bit of a run that a carry crossed, when that run
+    // does not end there. (Only the carry in at place 0 waits on the chunk
+    // before; it reaches the top only in a chunk with no end.)
+    odd = w < 64 ? (odd_places >> w) & 1 : (uncrossed & ~ends) >> 63;
+    return odd_places;
+}
+
+#if MORVEL_TIER_MASKS
+// With mask registers a chunk is one block, whose letters are lowered and
+// those at odd places raised under masks; the span's last bytes, fewer than
+// a block, are loaded and stored by their lanes alone.
 template <mode m>
 inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state) {
-    uint64_t odd = state.odd ? 1 : 0;  // the chunk's first new byte stands at an odd position
+    uint64_t odd = state.odd ? 1 : 0;
+    const auto convert = [&](vec v, unsigned w) {
+        const uint64_t odd_places = odd_places_of(text_end_bits<m>(v) & low_bits(w), odd, w);
+        const vec folded = v_or(v, splat(case_bit));
+        const uint64_t letters = letter_bits(folded);
+        return simd::recase(v, folded, letters, letters & odd_places);
+    };
+    size_t p = 0;
+    for (; p + block <= n; p += block) store(out + p, convert(load(in + p), 64));
+    if (p < n) {
+        const unsigned left = static_cast<unsigned>(n - p);
+        simd::store_first(out + p, convert(simd::load_first(in + p, left), left), left);
+    }
+    state.odd = odd != 0;
+    return n;
+}
+#else
+template <mode m>
+inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state) {
+    uint64_t odd = state.odd ? 1 : 0;
     uint64_t previous = 0;
     for_each_chunk(n, [&](const chunk_span& span, size_t) {
         vec v[4];
         for (int k = 0; k < span.blocks; ++k) v[k] = load(in + span.base + span.offset[k]);
         const uint64_t ends = chunk_bits_of(v, span, [](vec x) { return text_end_bits<m>(x); });
-        const uint64_t others = ~ends;
-        const uint64_t sum = others + ((ends & even_bits) << 1);
-        const uint64_t odd_places = ((sum + odd) ^ others) ^ odd_bits;
-        // A chunk's bits past its new bytes are no end, so the byte after
-        // its last new byte at place w stands where bit w says; at the
-        // chunk's end, where the carry out says: the top bit of a run that a
-        // carry crossed, when that run does not end there, or in a chunk
-        // with no end, the 1 at place 0. There is no branch on whether the
-        // chunk holds an end: on lines of mixed lengths it would be
-        // mispredicted often.
-        const unsigned w = span.valid - span.skip;
-        const uint64_t carried = (~sum & others) >> 63;
-        odd = w < 64 ? (odd_places >> w) & 1 : carried | (odd & static_cast<uint64_t>(ends == 0));
+        const uint64_t odd_places = odd_places_of(ends, odd, span.valid - span.skip);
         store_chunk(out, v, span, odd_places, previous, alternating_v);
         previous = odd_places;
     });
     state.odd = odd != 0;
     return n;
 }
+#endif
 
 MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     if (m == mode::lines) return alternating_ends<mode::lines>(in, out, n, state);

@@ -19,6 +19,27 @@ inline vec capitalized_v(vec v, vec before) {
 #endif
 }
 
+#if MORVEL_TIER_MASKS
+// With mask registers the bytes before a block's lanes come from the block
+// and the one before it, which are in registers (a load one byte back would
+// cross a line of the cache wherever the block does not); the span's last
+// bytes, fewer than a block, are loaded and stored by their lanes alone.
+template <mode m>
+MORVEL_INLINE void capitalized_form(const byte* in, byte* out, size_t n, carry& state) {
+    vec before = splat(before_span(state.after_separator));
+    size_t p = 0;
+    for (; p + block <= n; p += block) {
+        const vec v = load(in + p);
+        store(out + p, capitalized_v<m>(v, simd::one_back(before, v)));
+        before = v;
+    }
+    if (p < n) {
+        const vec v = simd::load_first(in + p, n - p);
+        simd::store_first(out + p, capitalized_v<m>(v, simd::one_back(before, v)), n - p);
+    }
+    state.after_separator = is_word_separator(in[n - 1]) || ends_text(in[n - 1], m);
+}
+#else
 template <mode m>
 MORVEL_INLINE void capitalized_form(const byte* in, byte* out, size_t n, carry& state) {
     const vec first = load(in);
@@ -27,6 +48,7 @@ MORVEL_INLINE void capitalized_form(const byte* in, byte* out, size_t n, carry& 
                  [in](size_t at, vec) { return capitalized_v<m>(load(in + at), load(in + at - 1)); });
     state.after_separator = is_word_separator(in[n - 1]) || ends_text(in[n - 1], m);
 }
+#endif
 
 MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     return by_mode(m, [&](auto k) {

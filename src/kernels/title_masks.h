@@ -84,14 +84,16 @@ inline title_tables load_title_tables() {
             simd::table64(title_end_table<m>.entry), simd::table64(line_end_table64.entry)};
 }
 
-// One step at in[0], with `left` bytes to the span's end; a step that is not
-// a tail has at least 64 + 2 of them, a tail step loads only those there are
-// and converts min(left, title_step). `before` is bit 0: whether the byte
+// One step at in[0], with `left` bytes to the span's end: its 64 converted
+// lanes, of which the first title_step are final. A step that is not a tail
+// has at least 64 + 2 bytes to the end and is stored by its caller; a tail
+// step loads only the bytes there are and stores min(left, title_step) at
+// out[0]. `before` is bit 0: whether the byte
 // before ends a word; `pending`, whether the first word of a text has not
 // started yet (by whole texts and lines; a text with no NUL raises its
 // first word after the steps).
 template <mode m, bool tail>
-MORVEL_INLINE void title_masks_step(const byte* in, byte* out, size_t left, const title_tables& t,
+MORVEL_INLINE vec title_masks_step(const byte* in, byte* out, size_t left, const title_tables& t,
                                     uint64_t& before, bool& pending) {
     vec v, x1, x2;
     if constexpr (tail) {
@@ -128,12 +130,9 @@ MORVEL_INLINE void title_masks_step(const byte* in, byte* out, size_t left, cons
         lower &= ~first_after(words, text_ends & low_bits(title_step), pending);
     }
     const vec result = simd::recase(v, f0, letters, after_end & letter & ~lower);
-    if constexpr (tail) {
-        simd::store_first(out, result, left < title_step ? left : title_step);
-    } else {
-        store(out, result);  // the lanes past the step's are stored again by the next
-    }
     before = (ends >> (title_step - 1)) & 1;
+    if constexpr (tail) simd::store_first(out, result, left < title_step ? left : title_step);
+    return result;
 }
 
 template <mode m>
@@ -142,7 +141,25 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     uint64_t before = state.after_title_separator ? 1 : 0;
     bool pending = state.first_word;
     size_t p = 0;
-    for (; p + 64 + 2 <= n; p += title_step) title_masks_step<m, false>(in + p, out + p, n - p, t, before, pending);
+    // Whole steps, four at a time while their loads stay in the span, each
+    // group loaded before any of it is stored: a step's loads reach three
+    // bytes into what the step before stores, and where the result lies as
+    // far from the text as a multiple of 4 KiB, the CPU takes the load to
+    // wait for that store.
+    if (n >= 64 + 2 + 3 * title_step) {
+        const size_t last = n - (64 + 2 + 3 * title_step);
+        for (; p <= last; p += 4 * title_step) {
+            const vec a = title_masks_step<m, false>(in + p, out, 0, t, before, pending);
+            const vec b = title_masks_step<m, false>(in + p + title_step, out, 0, t, before, pending);
+            const vec c = title_masks_step<m, false>(in + p + 2 * title_step, out, 0, t, before, pending);
+            const vec d = title_masks_step<m, false>(in + p + 3 * title_step, out, 0, t, before, pending);
+            store(out + p, a);
+            store(out + p + title_step, b);
+            store(out + p + 2 * title_step, c);
+            store(out + p + 3 * title_step, d);
+        }
+    }
+    for (; p + 64 + 2 <= n; p += title_step) store(out + p, title_masks_step<m, false>(in + p, out, 0, t, before, pending));
     for (; p < n; p += title_step) title_masks_step<m, true>(in + p, out + p, n - p, t, before, pending);
     if constexpr (m != mode::nul_free) {
         state.first_word = pending;
