@@ -72,7 +72,8 @@
 // A tier with mask registers and 64-entry byte permutes (a vector of 64
 // lanes) also sets MORVEL_TIER_MASKS to 1, and sentence, capitalized and
 // title then keep their masks as uint64_t (bit k for lane k) from the
-// compare to the store, and sentence and title take spans of any length.
+// compare to the store, and sentence, capitalized and title take spans of
+// any length.
 // Its trait has, besides:
 //
 //   eq_bits(a, b), eq_bits_in(lanes, a, b)

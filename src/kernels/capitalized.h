@@ -57,5 +57,6 @@ MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry
     });
 }
 
-// Its first block is loaded whole.
-constexpr size_t capitalized_shortest = block;
+// With mask registers the last bytes are loaded by their lanes, so any span
+// will do; without, the first block is loaded whole.
+constexpr size_t capitalized_shortest = MORVEL_TIER_MASKS ? 1 : block;
