@@ -92,3 +92,5 @@ MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry
     state.odd = state.odd != (n % 2 == 1);
     return n;
 }
+
+constexpr size_t alternating_shortest = block;
