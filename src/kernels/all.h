@@ -52,6 +52,8 @@
 //   chunk_case_bits(m, bit)     the case bit in lane j of bit[k] when bit
 //                               width * k + j of m is set, for the 64 / width
 //                               blocks of a chunk
+//   select(mask, a, b)          the lanes of a where the mask is set, of b
+//                               elsewhere, in one instruction
 //
 // and, with table look-ups:
 //
