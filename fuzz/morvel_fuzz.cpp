@@ -146,8 +146,8 @@ void check_spans(const style& s, morvel::style core_style, const bytes& text, co
             if (n != 0) std::memcpy(in, text.data() + from, n);
             const std::size_t done =
                 tier == nullptr ? morvel::convert_span(core_style, in, out, n, state, m, last)
-                : n >= tier->forms->width ? tier->forms->form[style_index](in, out, n, state, m, last)
-                                          : plain_forms[style_index](in, out, n, state, m, last);
+                : n >= tier->forms->shortest[style_index] ? tier->forms->form[style_index](in, out, n, state, m, last)
+                                                          : plain_forms[style_index](in, out, n, state, m, last);
             if (done > n || (last && done != n) || n - done > morvel::longest_minor_word)
                 fail(s, tier == nullptr ? "a span held back more than it may" : tier->name, text, nullptr, 0, want);
             got.insert(got.end(), out, out + done);
@@ -171,7 +171,7 @@ void check_emulated(const bytes& text, const bytes& all, const std::uint8_t* dat
     const std::size_t n = text.size();
     for (const morvel::emulated::emulated_tier& tier : morvel::emulated::tiers()) {
         for (std::size_t k = 0; k < sizeof styles / sizeof styles[0]; ++k) {
-            if (n >= tier.forms->width) {
+            if (n >= tier.forms->shortest[k]) {
                 auto* in = static_cast<unsigned char*>(std::malloc(n));
                 auto* out = static_cast<unsigned char*>(std::malloc(n));
                 if (in == nullptr || out == nullptr) std::abort();

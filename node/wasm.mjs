@@ -83,11 +83,22 @@ function detached(buffer) {
 // again whenever it has grown (which leaves the old ones empty), with
 // `ascii.over`'s where `ascii` is given (see strings).
 function workspace(module, ascii = null) {
-  const space = { heap: new Uint8Array(0), input: null, at: 0, out: 0, room: -1, ascii: null };
+  const space = {
+    heap: new Uint8Array(0), input: null, at: 0, out: 0, room: -1, ascii: null, result: null, resultLength: -1,
+  };
   const view = () => {
     space.heap = new Uint8Array(module.memory.buffer);
     space.input = space.heap.subarray(space.at, space.at + Math.max(space.room, 0));
     if (ascii !== null) space.ascii = ascii.over(module.memory.buffer);
+    space.resultLength = -1;
+  };
+  // The n bytes of result, by a view kept for the next call of that length.
+  space.resultOf = (n) => {
+    if (space.resultLength !== n) {
+      space.result = space.heap.subarray(space.out, space.out + n);
+      space.resultLength = n;
+    }
+    return space.result;
   };
   space.reserve = (n) => {
     if (space.heap.byteLength === 0) view();
@@ -168,7 +179,7 @@ export function addonShape(module, ascii = null) {
       const nul = module.morvel_find_nul(at, n);
       if (nul < n) throw nulError(name, nul);
       module.morvel_convert(k, at, out, n);
-      into.set(heap.subarray(out, out + n));
+      into.set(space.resultOf(n));
       return into;
     };
   });

@@ -214,9 +214,11 @@ PyObject* named_error(style s) {
     PyObject* error = nullptr;
     PyObject* traceback = nullptr;
     PyErr_Fetch(&type, &error, &traceback);
+    PyErr_NormalizeException(&type, &error, &traceback);  // an instance, whatever was raised
     Py_XDECREF(type);
     Py_XDECREF(traceback);
 #endif
+    // Where str() of the error fails, its own error is the one raised.
     PyObject* message = error != nullptr ? PyObject_Str(error) : nullptr;
     Py_XDECREF(error);
     if (message != nullptr) {

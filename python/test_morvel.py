@@ -195,6 +195,23 @@ class TypesTest(unittest.TestCase):
                                             r"released memoryview object$" % style):
                     convert(style, view)
 
+    @unittest.skipUnless(sys.version_info >= (3, 12), "needs __buffer__")
+    def test_exporter_that_refuses(self):
+        # The exporter's own error, of its own type, after the function's name;
+        # an error of another kind passes as it is.
+        def exporter(error):
+            def refuse(self, flags):
+                raise error
+            return type("Exporter", (), {"__buffer__": refuse})()
+
+        for error, pattern in ((ValueError("not now"), r"^morvel\.title\(\) argument: not now$"),
+                               (TypeError, r"^morvel\.title\(\) argument: $"),
+                               (BufferError("locked"), r"^morvel\.title\(\) argument: locked$"),
+                               (KeyError("k"), r"^'k'$")):
+            with self.subTest(error=error):
+                with self.assertRaisesRegex(type(error) if isinstance(error, BaseException) else error, pattern):
+                    morvel.title(exporter(error))
+
     def test_nul_raises_value_error_with_its_index(self):
         # The index counts characters in a str and bytes otherwise.
         cases = [("\0", 0), ("a\0", 1), ("\0a", 0), ("ab\0cd", 2), ("éé\0", 2), ("日本\0語", 2),

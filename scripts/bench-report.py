@@ -51,12 +51,14 @@ def targets(short, per_byte, capitalized, sentence, title):
     return {style: (short, longer[style]) for style in STYLES}
 
 
-# For the AVX-512 and AVX2 tiers,
+# For the AVX2 tier,
 TARGETS = targets(1.5, 1.25, capitalized=1.5, sentence=2.0, title=4.0)
+# for the AVX-512 tier, whose title keeps its masks in registers,
+AVX512_TARGETS = targets(1.5, 1.25, capitalized=1.5, sentence=2.0, title=3.5)
 # and for the SSE2 tier, with AVX2 masked off.
 SSE2_TARGETS = targets(2.0, 2.8, capitalized=5.0, sentence=6.6, title=10.0)
 # The targets of each tier, by its name; TARGETS for any other.
-TIER_TARGETS = {"sse2": SSE2_TARGETS}
+TIER_TARGETS = {"avx512": AVX512_TARGETS, "sse2": SSE2_TARGETS}
 # The build's tiers, fastest first, as its program morvel_tiers prints them
 # (read_tiers): name -> {"heading", "taken", "mask"}.
 TIERS = {}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The morvel tool against `cat` (the floor of any filter: it only reads and
-# writes) and `tr a-z A-Z`, on two files made under /tmp:
+# writes) and `tr a-z A-Z`, on files made under COMPARE_DIR (default /tmp):
 #   prose  English-like prose, lines of 40 to 110 bytes;
 #   lines  short real lines: this machine's C headers (/usr/include) and
 #          licences (/usr/share/common-licenses), over and over;
@@ -15,6 +15,9 @@
 #                                             of NULs and of UTF-16, 7 rounds
 #   COMPARE_MIB=8 COMPARE_RUNS=2 scripts/compare-tr.sh     a brief run (CI)
 #   COMPARE_CPU=8 scripts/compare-tr.sh       every command pinned to CPU 8
+#   COMPARE_DIR=/dev/shm scripts/compare-tr.sh   the files in memory, where /tmp is a disk
+#   GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F scripts/compare-tr.sh
+#                                             the core's next tier down (-AVX2: SSE2)
 #
 # Builds the tool with the release preset (build/release). Needs: python3
 set -euo pipefail
@@ -27,7 +30,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs" --target morvel >/dev/null
 host=$PWD/build/release/tools/morvel
 
-work=$(mktemp -d /tmp/morvel-compare.XXXXXX)
+work=$(mktemp -d "${COMPARE_DIR:-/tmp}/morvel-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$work" "$mib" "$nul_mib" <<'EOF'
@@ -116,6 +119,8 @@ for label, name, size_mib in files:
             times[c].append(once(argv, path))
     med = {c: statistics.median(v) for c, v in times.items()}
     where = f", pinned to CPU {cpu}" if cpu else ""
+    if os.environ.get("GLIBC_TUNABLES"):
+        where += f", GLIBC_TUNABLES={os.environ['GLIBC_TUNABLES']}"
     print(f"\n{size_mib} MiB of {label} (mean line {mean_line:.1f} bytes) to /dev/null, "
           f"median of {runs} alternating runs{where}, {model}\n")
     print("| command | time (ms) | × cat | × tr | × whole |")

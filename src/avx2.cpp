@@ -32,6 +32,9 @@ struct simd {
         return _mm256_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
     }
 
+    // The lanes of a where the mask is set, of b elsewhere.
+    static vec select(vec mask, vec a, vec b) { return _mm256_blendv_epi8(b, a, mask); }
+
     // 0xFF in the lanes whose bit 7 is set.
     static vec negative(vec v) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), v); }
 

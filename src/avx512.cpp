@@ -44,11 +44,17 @@ constexpr permutes lane_moves = make_permutes();
 struct simd {
     using vec = __m512i;
     static constexpr size_t width = 64;
-    // From one block for every style: measured on a Zen 5 (AMD EPYC, family
-    // 26 model 2), its per-byte forms at 64 to 128 bytes and its title at 64
-    // to 160 bytes are no slower than the AVX2 tier's choice there.
+    // Measured on a Zen 5 (AMD EPYC, family 26 model 2): the per-byte forms
+    // from one block are no slower than the AVX2 tier's choice at 64 to 256
+    // bytes. Sentence, capitalized and title take spans of any length here,
+    // and take about as long for one byte as for 63: a title in 17 ns, where
+    // the plain loop takes 13 to 16 for one word of up to 4 bytes but 50 to
+    // 80 for two words of 3 to 7 bytes, and the SSE2 form 21 to 45 at 16 to
+    // 48 bytes; a sentence in 12 ns, where the SSE2 form takes 30 at 24 to 63
+    // bytes; capitalized in 13 ns, where the plain loop takes 17 to 21 at 8
+    // to 12 bytes and the SSE2 form 14 to 16 at 16 to 63.
     static constexpr size_t from_per_byte = width;
-    static constexpr size_t from_by_words = width;
+    static constexpr size_t from_by_words = 1;
 
     static vec load(const byte* p) { return _mm512_loadu_si512(p); }
     static void store(byte* p, vec v) { _mm512_storeu_si512(p, v); }

@@ -38,9 +38,10 @@ namespace morvel {
 
 // A tier's forms of the seven styles: over any span, and over a whole text
 // from its start (the same form with the state of a text's start built in,
-// which the exports take); the shortest span they take (the tier's vector
-// width), and for each style the shortest text from which the tier is taken
-// for it (never less than the width).
+// which the exports take); for each style the shortest span its form takes
+// (a block, the tier's vector width, unless the form loads a span's last
+// bytes by their lanes alone) and the shortest text from which the tier is
+// taken for it (never less than the shortest span); and the tier's width.
 using text_fn = void (*)(const byte* in, byte* out, size_t n);
 
 // The form of a whole text from the form of a span: a text that holds no
@@ -56,6 +57,7 @@ using text_fn = void (*)(const byte* in, byte* out, size_t n);
 struct tier_forms {
     span_fn form[style_count];
     text_fn text[style_count];
+    size_t shortest[style_count];
     size_t from[style_count];
     size_t width;
 };

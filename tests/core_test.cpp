@@ -112,8 +112,8 @@ std::string piece_by_piece(style s, const std::string& text, mode m) {
 }
 
 // The text in spans that end at `cuts` (ascending), each converted by the
-// tier where it is long enough and by the plain form otherwise, as the core
-// does, with the bytes a span holds back passed again at the front of the
+// tier's form where the span is long enough for it and by the plain form
+// otherwise, with the bytes a span holds back passed again at the front of the
 // next. Every span is copied into a buffer of its own size, so that a
 // sanitizer sees a read past it.
 std::string by_spans(const tier_forms& tier, style s, const std::string& text, const std::vector<std::size_t>& cuts,
@@ -128,7 +128,8 @@ std::string by_spans(const tier_forms& tier, style s, const std::string& text, c
         std::vector<byte> in(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to));
         std::vector<byte> piece(in.size());
         const std::size_t n = in.size();
-        const morvel::span_fn form = n >= tier.width ? tier.form[static_cast<int>(s)] : plain_forms[static_cast<int>(s)];
+        const morvel::span_fn form =
+            n >= tier.shortest[static_cast<int>(s)] ? tier.form[static_cast<int>(s)] : plain_forms[static_cast<int>(s)];
         const std::size_t done = form(in.data(), piece.data(), n, state, m, last);
         EXPECT_LE(n - done, last ? 0u : morvel::longest_minor_word);
         out.append(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done));
@@ -259,7 +260,7 @@ TEST(Core, FormsStayWithinTheirSpan) {
     texts::rng r(texts::start_value + 5);
     const std::string patterns[] = {"a ", "of\t", ". a", "x\r\n", "abc "};
     for (const tier_case& tier : present_tiers()) {
-        for (std::size_t n = tier.forms->width; n <= 320; ++n) {
+        for (std::size_t n = 1; n <= 320; ++n) {
             std::string pattern = patterns[n % 5];
             while (pattern.size() < n) pattern += pattern;
             const std::string texts_of_n[] = {texts::any(r, n), texts::with_nuls(r, n), pattern.substr(0, n)};
@@ -270,6 +271,7 @@ TEST(Core, FormsStayWithinTheirSpan) {
                         auto* out = reinterpret_cast<byte*>(out_page.writable(out_at));
                         const auto result = [&] { return std::string(reinterpret_cast<char*>(out), n); };
                         for (int k = 0; k < morvel::style_count; ++k) {
+                            if (n < tier.forms->shortest[k]) continue;
                             const auto s = static_cast<style>(k);
                             for (mode m : {mode::whole, mode::lines}) {
                                 for (bool last : {true, false}) {

@@ -1,10 +1,11 @@
 // Generated texts compared with the reference forms, for every style. The
 // vector forms of the library work in blocks of a tier's width (16 bytes for
 // SSE2, NEON and WebAssembly, 32 for AVX2, 64 for AVX-512) and in 64-byte
-// chunks, end a text with a block or chunk that overlaps the one before it,
-// and are taken from a length of 16, 32, 64 or 256 bytes, so the lengths,
-// input alignments and places of separators and terminators here are chosen
-// around those edges.
+// chunks, end a text with a block or chunk that overlaps the one before it
+// (or, below a block, load its bytes by their lanes), and are taken from the
+// lengths each tier's trait states (1 byte to 256), so every length up to 300
+// is converted, and the input alignments and the places of separators and
+// terminators here are chosen around those edges.
 
 #include <gtest/gtest.h>
 

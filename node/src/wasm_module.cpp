@@ -49,16 +49,22 @@ int morvel_convert(unsigned s, const morvel::byte* in, morvel::byte* out, std::s
     return 0;
 }
 
-// 64 bytes at a time (the engines' own search of a typed array looks at one
-// byte at a time), then the block that holds the NUL byte by byte.
+// 128 bytes at a time (the engines' own search of a typed array looks at one
+// byte at a time), then 16, then a block that ends at n where those found
+// none; the block that holds a NUL, byte by byte.
 MORVEL_WASM_EXPORT(morvel_find_nul) std::size_t morvel_find_nul(const morvel::byte* p, std::size_t n) {
+    const auto has_nul = [](v128_t v) { return wasm_v128_any_true(wasm_i8x16_eq(v, wasm_i8x16_splat(0))); };
+    const auto least = [p](std::size_t at) {
+        const v128_t a = wasm_u8x16_min(wasm_v128_load(p + at), wasm_v128_load(p + at + 16));
+        const v128_t b = wasm_u8x16_min(wasm_v128_load(p + at + 32), wasm_v128_load(p + at + 48));
+        return wasm_u8x16_min(a, b);
+    };
     std::size_t i = 0;
-    const v128_t zero = wasm_i8x16_splat(0);
-    for (; i + 64 <= n; i += 64) {
-        const v128_t a = wasm_u8x16_min(wasm_v128_load(p + i), wasm_v128_load(p + i + 16));
-        const v128_t b = wasm_u8x16_min(wasm_v128_load(p + i + 32), wasm_v128_load(p + i + 48));
-        if (wasm_v128_any_true(wasm_i8x16_eq(wasm_u8x16_min(a, b), zero))) break;
-    }
+    for (; i + 128 <= n; i += 128)
+        if (has_nul(wasm_u8x16_min(least(i), least(i + 64)))) break;
+    for (; i + 16 <= n; i += 16)
+        if (has_nul(wasm_v128_load(p + i))) break;
+    if (i + 16 > n && n >= 16 && !has_nul(wasm_v128_load(p + n - 16))) return n;
     while (i < n && p[i] != 0) ++i;
     return i;
 }

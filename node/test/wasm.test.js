@@ -88,6 +88,24 @@ test('the wasm tier gives what the plain forms give, whole and in pieces', { ski
   });
 });
 
+test('the module finds the first NUL of a text wherever it lies, or none', () => {
+  const at = simd.morvel_alloc(600);
+  const heap = () => new Uint8Array(simd.memory.buffer);
+  for (let n = 0; n <= 300; n++) {
+    heap().fill(0x61, at, at + n + 16);
+    heap()[at + n] = 0;  // past the text: never found
+    assert.equal(simd.morvel_find_nul(at, n), n, `no NUL in ${n} bytes`);
+    for (const nul of new Set([0, 1, 15, 16, 17, 63, 64, 127, 128, 129, 200, n - 17, n - 16, n - 15, n - 1])) {
+      if (nul < 0 || nul >= n) continue;
+      heap()[at + nul] = 0;
+      if (nul + 5 < n) heap()[at + nul + 5] = 0;  // a later one changes nothing
+      assert.equal(simd.morvel_find_nul(at, n), nul, `a NUL at ${nul} of ${n} bytes`);
+      heap().fill(0x61, at, at + n);
+    }
+  }
+  simd.morvel_release(at);
+});
+
 test('a style number out of range converts nothing', () => {
   assert.equal(simd.morvel_convert(STYLES.length, 0, 0, 0), -1);
   assert.throws(() => pieces(simd, 'shouty'), RangeError);
@@ -105,6 +123,7 @@ test('memory grown by one side of the module leaves the other working', () => {
   });
   assert.equal(morvel.title('a WALK'), 'A Walk');
   assert.equal(shaped.title('a WALK'), 'A Walk');
+  assert.deepEqual(morvel.lower(Buffer.from('XYZ')), Buffer.from('xyz'));
   const text = pieces(simd, 'upper');
   text.convert(Buffer.alloc(8 << 20, 0x61), false);  // grows the memory under the others' views
   assert.equal(morvel.title('a WALK in the park'), 'A Walk in the Park');

@@ -32,7 +32,10 @@
 //   from_per_byte, from_by_words
 //                               constexpr size_t, the shortest text for which
 //                               the core takes the tier, for the styles of each
-//                               kind (styles.h), at least width
+//                               kind (styles.h); a style whose form needs a
+//                               longer span (NAME_shortest, a block unless the
+//                               form loads its last bytes by their lanes) is
+//                               taken from that
 //   load(p), store(p, v)        unaligned
 //   splat(c), bit_and, bit_or, bit_xor
 //   eq(a, b)                    the mask of equal lanes
@@ -49,6 +52,8 @@
 //   chunk_case_bits(m, bit)     the case bit in lane j of bit[k] when bit
 //                               width * k + j of m is set, for the 64 / width
 //                               blocks of a chunk
+//   select(mask, a, b)          the lanes of a where the mask is set, of b
+//                               elsewhere, in one instruction
 //
 // and, with table look-ups:
 //
@@ -69,7 +74,9 @@
 // A tier with mask registers and 64-entry byte permutes (a vector of 64
 // lanes) also sets MORVEL_TIER_MASKS to 1, and sentence, capitalized and
 // title then keep their masks as uint64_t (bit k for lane k) from the
-// compare to the store. Its trait has, besides:
+// compare to the store, and sentence, capitalized and title take spans of
+// any length.
+// Its trait has, besides:
 //
 //   eq_bits(a, b), eq_bits_in(lanes, a, b)
 //                               the bits of the equal lanes (of `lanes` only)
@@ -114,8 +121,8 @@ namespace {
 #include "capitalized.h"
 #include "title.h"
 
-static_assert(simd::from_per_byte >= block && simd::from_by_words >= block,
-              "a tier's forms take spans of at least one block");
+static_assert(simd::from_per_byte >= 1 && simd::from_by_words >= 1, "a tier is taken for a text of one byte or more");
+static_assert(title_shortest >= 1, "a title span reads its last byte");
 
 }  // namespace
 

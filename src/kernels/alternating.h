@@ -1,8 +1,20 @@
 // Alternating: even positions lowered, odd ones raised.
 
 // odd holds 0x20 in the lanes at odd text positions. Flipping the case bit
-// there turns "raise" into "lower", and the letters stay letters.
-inline vec alternating_v(vec v, vec odd) { return v_xor(lower_v(v_xor(v, odd)), odd); }
+// there turns "raise" into "lower", and the letters stay letters. A tier with
+// a byte select takes each letter's small form with the case bit flipped
+// there, and every other byte as it is: two instructions fewer.
+template <class S>
+inline vec alternating_lanes(vec v, vec odd) {
+    if constexpr (has_select<S>::value) {
+        const vec folded = v_or(v, splat(case_bit));
+        return S::select(S::in_range(folded, 'a', 26), v_xor(folded, odd), v);
+    } else {
+        return v_xor(lower_v(v_xor(v, odd)), odd);
+    }
+}
+
+inline vec alternating_v(vec v, vec odd) { return alternating_lanes<simd>(v, odd); }
 
 // Alternating where texts end inside the span (a NUL, and by lines a
 // newline): the byte after an end starts a text. A byte stands at an odd
@@ -80,3 +92,5 @@ MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry
     state.odd = state.odd != (n % 2 == 1);
     return n;
 }
+
+constexpr size_t alternating_shortest = block;

@@ -2,7 +2,8 @@
 // simd::width bytes at a time, from the input straight into the result. A
 // span that is not a whole number of blocks ends with one more block that
 // overlaps the one before it, recomputed from the input, so that no byte past
-// the span is read and no byte loop runs. Every kernel needs n >= block.
+// the span is read and no byte loop runs. Every kernel that uses it needs
+// n >= block.
 
 // The lanes of a block that start at an odd or even position.
 inline vec phase(size_t start) {

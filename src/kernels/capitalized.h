@@ -56,3 +56,7 @@ MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry
         return n;
     });
 }
+
+// With mask registers the last bytes are loaded by their lanes, so any span
+// will do; without, the first block is loaded whole.
+constexpr size_t capitalized_shortest = MORVEL_TIER_MASKS ? 1 : block;

@@ -36,12 +36,18 @@ inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (
 constexpr uint64_t even_bits = 0x5555555555555555ull;
 constexpr uint64_t odd_bits = ~even_bits;
 
-// The optional operation of a trait (all.h), found by its name; a trait
-// without it gets the form of blocks.h written with the others.
+// The optional operations of a trait (all.h), found by their names; a trait
+// without one gets a form written with the others.
 template <class T, class = void>
 struct has_chunk_case_bits : std::false_type {};
 template <class T>
 struct has_chunk_case_bits<T, std::void_t<decltype(T::chunk_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
+    : std::true_type {};
+template <class T, class = void>
+struct has_select : std::false_type {};
+template <class T>
+struct has_select<
+    T, std::void_t<decltype(static_cast<void>(T::select(typename T::vec{}, typename T::vec{}, typename T::vec{})))>>
     : std::true_type {};
 
 // The bits of the lanes where a and b are equal, bit k for lane k; with mask

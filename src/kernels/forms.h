@@ -1,5 +1,7 @@
-// The tier's table of its forms, each for spans of at least one block, taken
-// from the lengths that the tier's trait states for each kind of style.
+// The tier's table of its forms, each with the shortest span it takes
+// (NAME_shortest, beside the form), taken from the length that the tier's
+// trait states for the style's kind or from that shortest span, whichever is
+// longer.
 
 namespace {
 
@@ -9,9 +11,12 @@ MORVEL_WHOLE_TEXT_FORM
 
 #define MORVEL_TIER_FORM(name, kind) name##_span,
 #define MORVEL_TIER_TEXT(name, kind) whole_text<name##_span>,
-#define MORVEL_TIER_FROM(name, kind) simd::from_##kind,
-extern const tier_forms forms = {
-    {MORVEL_STYLES(MORVEL_TIER_FORM)}, {MORVEL_STYLES(MORVEL_TIER_TEXT)}, {MORVEL_STYLES(MORVEL_TIER_FROM)}, block};
+#define MORVEL_TIER_SHORTEST(name, kind) name##_shortest,
+#define MORVEL_TIER_FROM(name, kind) (simd::from_##kind > name##_shortest ? simd::from_##kind : name##_shortest),
+extern const tier_forms forms = {{MORVEL_STYLES(MORVEL_TIER_FORM)},     {MORVEL_STYLES(MORVEL_TIER_TEXT)},
+                                 {MORVEL_STYLES(MORVEL_TIER_SHORTEST)}, {MORVEL_STYLES(MORVEL_TIER_FROM)},
+                                 block};
 #undef MORVEL_TIER_FORM
 #undef MORVEL_TIER_TEXT
+#undef MORVEL_TIER_SHORTEST
 #undef MORVEL_TIER_FROM

@@ -29,3 +29,8 @@ MORVEL_INLINE size_t stateless_span(const byte* in, byte* out, size_t n, carry&,
 constexpr span_fn lower_span = stateless_span<lower_op>;
 constexpr span_fn upper_span = stateless_span<upper_op>;
 constexpr span_fn inverse_span = stateless_span<inverse_op>;
+
+// Their shortest span: the driver stores a first whole block.
+constexpr size_t lower_shortest = block;
+constexpr size_t upper_shortest = block;
+constexpr size_t inverse_shortest = block;

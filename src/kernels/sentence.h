@@ -59,3 +59,7 @@ MORVEL_INLINE size_t sentence_span(const byte* in, byte* out, size_t n, carry& s
         return n;
     });
 }
+
+// With mask registers the last bytes are loaded by their lanes, so any span
+// will do; without, a chunk's blocks need a block of the span.
+constexpr size_t sentence_shortest = MORVEL_TIER_MASKS ? 1 : block;

@@ -38,11 +38,15 @@ inline size_t first_word_start(const byte* in, size_t n) {
 #include "title_chunks.h"
 #endif
 
+// The shortest span of the vector form: with mask registers it loads the last
+// bytes by their lanes, so any span will do; without, a block.
+constexpr size_t title_shortest = MORVEL_TIER_MASKS ? 1 : block;
+
 // A title span stops before a last word that may still be a minor word; what
-// is left of it may be shorter than a block.
+// is left of it may be shorter than the vector form's shortest span.
 MORVEL_INLINE size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {
     const size_t k = title_cut(in, n, state, m, last);
-    if (k < block) return title_plain(in, out, k, state, m, true);
+    if (k < title_shortest) return title_plain(in, out, k, state, m, true);
     title_vector_form(in, out, k, state, m);
     return k;
 }
