@@ -90,17 +90,22 @@ inline title_tables load_title_tables() {
 // step loads only the bytes there are and stores min(left, title_step) at
 // out[0]. `before` is bit 0: whether the byte
 // before ends a word; `pending`, whether the first word of a text has not
-// started yet (by whole texts and lines; a text with no NUL raises its
-// first word after the steps).
-template <mode m, bool tail>
+// started yet: by whole texts and lines, of each text; in a text with no
+// NUL, of the text, and a step looks for it unless find_first is false.
+template <mode m, bool tail, bool find_first = true>
 MORVEL_INLINE vec title_masks_step(const byte* in, byte* out, size_t left, const title_tables& t,
                                     uint64_t& before, bool& pending) {
     vec v, x1, x2;
     if constexpr (tail) {
         const size_t lanes = left < 64 ? left : 64;
         v = simd::load_first(in, lanes);
-        x1 = lanes > 1 ? simd::load_first(in + 1, lanes - 1) : splat(0);
-        x2 = lanes > 2 ? simd::load_first(in + 2, lanes - 2) : splat(0);
+        if (left <= 64) {  // the bytes after it from its own lanes, 0 past the span
+            x1 = simd::ahead<1>(v, splat(0));
+            x2 = simd::ahead<2>(v, splat(0));
+        } else {
+            x1 = simd::load_first(in + 1, 64);
+            x2 = simd::load_first(in + 2, left - 2);
+        }
     } else {
         v = load(in);
         x1 = load(in + 1);
@@ -122,17 +127,33 @@ MORVEL_INLINE vec title_masks_step(const byte* in, byte* out, size_t left, const
     const uint64_t minor =
         (one & (ends >> 1)) | (two & (letter >> 1) & (ends >> 2)) | (three & (ends >> 3));
     uint64_t lower = minor;
-    if constexpr (m != mode::nul_free) {
+    const uint64_t converted = tail ? low_bits(static_cast<unsigned>(left < title_step ? left : title_step))
+                                    : low_bits(title_step);
+    if constexpr (m == mode::nul_free && find_first) {
+        // The first word keeps its capital even when it is minor.
+        const uint64_t words = after_end & ~ends & converted;
+        lower &= pending ? ~(words & (0 - words)) : ~uint64_t{0};
+        pending = pending && words == 0;
+    } else if constexpr (m != mode::nul_free) {
         // The first word of each text keeps its capital even when it is minor.
         uint64_t text_ends = m == mode::lines ? in_set_bits(v, t.text_ends) : simd::eq_bits(v, splat(0));
-        if constexpr (tail) text_ends &= low_bits(static_cast<unsigned>(left < 64 ? left : 64));
         const uint64_t words = after_end & ~ends & low_bits(title_step);
-        lower &= ~first_after(words, text_ends & low_bits(title_step), pending);
+        lower &= ~first_after(words, text_ends & converted, pending);
     }
     const vec result = simd::recase(v, f0, letters, after_end & letter & ~lower);
     before = (ends >> (title_step - 1)) & 1;
     if constexpr (tail) simd::store_first(out, result, left < title_step ? left : title_step);
     return result;
+}
+
+// A span of one step.
+template <mode m>
+MORVEL_INLINE void title_masks_short(const byte* in, byte* out, size_t n, carry& state) {
+    uint64_t before = state.after_title_separator ? 1 : 0;
+    bool pending = state.first_word;
+    title_masks_step<m, true>(in, out, n, load_title_tables<m>(), before, pending);
+    state.first_word = pending;
+    state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
 template <mode m>
@@ -141,6 +162,10 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     uint64_t before = state.after_title_separator ? 1 : 0;
     bool pending = state.first_word;
     size_t p = 0;
+    // In a text with no NUL, the steps up to the first word one at a time.
+    if constexpr (m == mode::nul_free)
+        for (; pending && p + 64 + 2 <= n; p += title_step)
+            store(out + p, title_masks_step<m, false>(in + p, out, 0, t, before, pending));
     // Whole steps, four at a time while their loads stay in the span, each
     // group loaded before any of it is stored: a step's loads reach three
     // bytes into what the step before stores, and where the result lies as
@@ -149,10 +174,10 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     if (n >= 64 + 2 + 3 * title_step) {
         const size_t last = n - (64 + 2 + 3 * title_step);
         for (; p <= last; p += 4 * title_step) {
-            const vec a = title_masks_step<m, false>(in + p, out, 0, t, before, pending);
-            const vec b = title_masks_step<m, false>(in + p + title_step, out, 0, t, before, pending);
-            const vec c = title_masks_step<m, false>(in + p + 2 * title_step, out, 0, t, before, pending);
-            const vec d = title_masks_step<m, false>(in + p + 3 * title_step, out, 0, t, before, pending);
+            const vec a = title_masks_step<m, false, false>(in + p, out, 0, t, before, pending);
+            const vec b = title_masks_step<m, false, false>(in + p + title_step, out, 0, t, before, pending);
+            const vec c = title_masks_step<m, false, false>(in + p + 2 * title_step, out, 0, t, before, pending);
+            const vec d = title_masks_step<m, false, false>(in + p + 3 * title_step, out, 0, t, before, pending);
             store(out + p, a);
             store(out + p + title_step, b);
             store(out + p + 2 * title_step, c);
@@ -161,21 +186,17 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     }
     for (; p + 64 + 2 <= n; p += title_step) store(out + p, title_masks_step<m, false>(in + p, out, 0, t, before, pending));
     for (; p < n; p += title_step) title_masks_step<m, true>(in + p, out + p, n - p, t, before, pending);
-    if constexpr (m != mode::nul_free) {
-        state.first_word = pending;
-    } else if (state.first_word) {
-        const size_t first = first_word_start(in, n);
-        if (first < n) {
-            out[first] = raised(out[first]);
-            state.first_word = false;
-        }
-    }
+    state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
 MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
     by_mode(m, [&](auto k) {
-        title_masks<k.value>(in, out, n, state);
+        if (n <= title_step) {
+            title_masks_short<k.value>(in, out, n, state);
+        } else {
+            title_masks<k.value>(in, out, n, state);
+        }
         return n;
     });
 }
