@@ -542,9 +542,10 @@ class InPlace(unittest.TestCase):
         self.assertEqual(self.read(a), self.TEXT)
         self.assertEqual(self.leftovers(mount), [])
 
-    def test_a_read_only_directory_leaves_the_original(self):
+    def test_a_directory_that_cannot_be_written_or_read_leaves_the_original(self):
+        # One that cannot be read cannot be opened for its flush to disk, so
+        # it is refused before anything is written.
         a = self.make("a")
-        os.chmod(self.dir, 0o555)
         self.addCleanup(os.chmod, self.dir, 0o755)
         # root may write anywhere: the tool runs as nobody then, from a copy that
         # nobody can reach (the build tree may lie under a directory only root enters).
@@ -556,12 +557,15 @@ class InPlace(unittest.TestCase):
             os.chmod(bin_dir, 0o755)
             tool = shutil.copy(MORVEL, bin_dir)
             drop = lambda: (os.setgid(65534), os.setuid(65534))
-        p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60, preexec_fn=drop)
-        self.assertEqual(p.returncode, 1, p.stderr)
-        self.assertEqual(p.stderr, b"morvel: " + os.fsencode(a) + b": cannot create a file in its directory: "
-                         b"Permission denied\n")
-        self.assertEqual(self.read(a), self.TEXT)
-        self.assertEqual(self.leftovers(), [])
+        for mode, reason in ((0o555, b"cannot create a file in its directory: Permission denied"),
+                             (0o333, b"Permission denied")):
+            with self.subTest(mode=oct(mode)):
+                os.chmod(self.dir, mode)
+                p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60, preexec_fn=drop)
+                os.chmod(self.dir, 0o755)
+                self.assertEqual((p.returncode, p.stderr), (1, b"morvel: " + os.fsencode(a) + b": " + reason + b"\n"))
+                self.assertEqual(self.read(a), self.TEXT)
+                self.assertEqual(self.leftovers(), [])
 
     def wait_for(self, ready, p, what):
         # A guard against a tool that never gets there, not a timing.
