@@ -558,7 +558,7 @@ class InPlace(unittest.TestCase):
             tool = shutil.copy(MORVEL, bin_dir)
             drop = lambda: (os.setgid(65534), os.setuid(65534))
         for mode, reason in ((0o555, b"cannot create a file in its directory: Permission denied"),
-                             (0o333, b"Permission denied")):
+                             (0o333, b"cannot open its directory: Permission denied")):
             with self.subTest(mode=oct(mode)):
                 os.chmod(self.dir, mode)
                 p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60, preexec_fn=drop)

@@ -143,6 +143,7 @@ struct found_file {
     descriptor dir;
     descriptor in;
     const char* base = nullptr;  // in link[] or in the operand
+    bool no_directory = false;   // find() failed to open the directory
     struct stat st {};
     char link[2][PATH_MAX];  // the targets of symbolic links on the way
 };
@@ -162,7 +163,10 @@ bool find(const char* name, found_file& file) {
         const char* const slash = std::strrchr(name, '/');
         const std::size_t dir_size = slash == nullptr ? 0 : slash == name ? 1 : static_cast<std::size_t>(slash - name);
         file.dir.reset(open_directory(at, name, dir_size));
-        if (file.dir.fd < 0) return false;
+        if (file.dir.fd < 0) {
+            file.no_directory = errno == EACCES;  // a directory on the way, or the last, that cannot be read
+            return false;
+        }
         file.base = slash == nullptr ? name : slash[1] != '\0' ? slash + 1 : ".";
         int in;
         do in = openat(file.dir.fd, file.base, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -336,7 +340,10 @@ void report_cannot(const char* name, const char* what, int error) {
 // or when it was edited but its directory could not be flushed to disk.
 bool edit_in_place(const char* name, converter& conv, output& out, input_buffer& buffer, found_file& file) {
     if (!find(name, file)) {
-        report(name, errno);
+        if (file.no_directory)
+            report_cannot(name, "cannot open its directory", errno);
+        else
+            report(name, errno);
         return false;
     }
     if (!S_ISREG(file.st.st_mode)) {
