@@ -3,7 +3,7 @@
 // odd holds 0x20 in the lanes at odd text positions. Flipping the case bit
 // there turns "raise" into "lower", and the letters stay letters. A tier with
 // a byte select takes each letter's small form with the case bit flipped
-// there, and every other byte as it is: two instructions fewer.
+// there, and every other byte as it is: one instruction fewer.
 template <class S>
 inline vec alternating_lanes(vec v, vec odd) {
     if constexpr (has_select<S>::value) {

@@ -57,9 +57,14 @@ const errors = [];
 before(async () => {
   assert.ok(fs.existsSync(path.join(served, 'morvel.wasm')), `no page in ${served}: cmake --build --preset wasm`);
   server = await serve();
-  // Chromium's sandbox will not start as root.
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+  // Chromium's sandbox will not start as root, and stays on for anyone else
+  // (playwright turns it off unless told). Playwright adds --headless and a
+  // fresh --user-data-dir of its own; nothing is to reach the network.
+  const root = process.getuid !== undefined && process.getuid() === 0;
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', ...(root ? ['--no-sandbox'] : [])];
+  browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args,
+    chromiumSandbox: !root });
   context = await browser.newContext({ acceptDownloads: true, viewport: { width: 960, height: 1180 } });
   await open();
 });
