@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The man page, docs/morvel.1: rendered by groff without a warning, naming
 # every option and style that the tool's --help names, and its EXAMPLES run as
-# written, with the tool on PATH, in a directory of a few .txt files: each must
-# succeed and do what the page says it does.
+# the rendered page shows them (what a reader types), with the tool on PATH,
+# in a directory of a few .txt files: each must succeed and do what the page
+# says it does.
 # Needs: groff (Debian's groff-base); builds the tool in build/default if missing.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -33,8 +34,10 @@ done
 ((${#missing[@]} == 0)) || fail "docs/morvel.1 does not name: ${missing[*]}"
 echo "man: docs/morvel.1 renders and names all of --help: $(echo $options) and the seven styles"
 
-mapfile -t examples < <(awk '/^\.SH EXAMPLES/ {on = 1; next} on && /^\.SH/ {exit} on && /^\.B / {
-                                sub(/^\.B /, ""); gsub(/\\-/, "-"); print}' docs/morvel.1)
+# The examples as the page shows them (what a reader types): in the rendered
+# EXAMPLES section, each at the tag's indentation, its description below it.
+mapfile -t examples < <(awk '/^EXAMPLES$/ {on = 1; next} on && /^[^ ]/ {exit}
+                             on && /^       [^ ]/ {sub(/^ +/, ""); print}' <<<"$page")
 ((${#examples[@]} >= 4)) || fail "could not read the examples of docs/morvel.1"
 dir=$(mktemp -d)
 trap 'rm -f "$warnings"; rm -rf "$dir"' EXIT
@@ -50,6 +53,8 @@ for example in "${examples[@]}"; do
   case $example in
     "morvel title --text \"a WALK in the park\"")
       [[ $got == *" A Walk in the Park" ]] || fail "'$example' printed '$got'" ;;
+    "morvel -t \"of MICE and men\" -t \"the END\" title")
+      [[ $(cut -d' ' -f2- <<<"$got") == $'Of Mice and Men\nThe End' ]] || fail "'$example' printed '$got'" ;;
     "morvel --lines sentence notes.txt > out.txt")
       [[ $(cat "$dir/out.txt") == $'The first line. And more\nThe second? Yes' ]] ||
         fail "'$example' wrote '$(cat "$dir/out.txt")'" ;;

@@ -299,6 +299,25 @@ class StandardInput(unittest.TestCase):
             self.assertIn(b"morvel:", p.stderr)
 
 
+    def test_a_closed_pipe_ends_the_tool_as_it_ends_cat(self):
+        # By SIGPIPE, unless whoever started it ignores SIGPIPE: then the
+        # write fails, with a message and exit status 1.
+        if sys.platform != "linux" or RUNNER:
+            self.skipTest("needs Linux")
+        import signal
+        for ignored, status, message in ((False, -signal.SIGPIPE, b""),
+                                         (True, 1, b"morvel: cannot write standard output: Broken pipe\n")):
+            with self.subTest(ignored=ignored):
+                ignore = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignored else None
+                p = subprocess.Popen([MORVEL, "upper"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, preexec_fn=ignore)
+                p.stdout.close()
+                p.stdin.write(b"of it\n" * 1000)
+                p.stdin.close()
+                err = p.stderr.read()
+                p.stderr.close()
+                self.assertEqual((p.wait(timeout=60), err), (status, message))
+
     def test_exhausted_memory_exits_with_1(self):
         # The host holds a block or two of the input whatever its size, so the
         # data segment is limited to what --version needs: too little for a
@@ -483,13 +502,21 @@ class InPlace(unittest.TestCase):
         self.assertEqual(lines[1], b"morvel: " + os.fsencode(self.dir) + b": not a regular file")
 
     def test_what_is_not_a_regular_file_is_refused_at_once(self):
-        # A FIFO with no writer would make an open for reading wait.
+        # A FIFO with no writer would make an open for reading wait; a link
+        # to /dev/stdin leads to standard input, a file here.
         fifo = os.path.join(self.dir, "fifo")
         os.mkfifo(fifo)
-        for name in (fifo, "/dev/null", self.dir):
-            with self.subTest(name=name):
-                p = run("-i", "upper", name, timeout=20)  # a guard against a wait, not a timing
-                self.assertEqual((p.returncode, p.stderr), (1, b"morvel: " + os.fsencode(name) + b": not a regular file\n"))
+        link = os.path.join(self.dir, "link")
+        os.symlink("/dev/stdin", link)
+        stream = b"names standard input or another of the tool's streams, which cannot be edited in place"
+        for name, reason in ((fifo, b"not a regular file"), ("/dev/null", b"not a regular file"),
+                             (self.dir, b"not a regular file"), (link, stream), ("/dev/./stdin", stream)):
+            with self.subTest(name=name), open(self.make("stdin"), "rb") as stdin:
+                p = subprocess.run([MORVEL, "-i", "upper", name], stdin=stdin, capture_output=True,
+                                   timeout=20)  # a guard against a wait, not a timing
+                self.assertEqual((p.returncode, p.stderr),
+                                 (1, b"morvel: " + os.fsencode(name) + b": " + reason + b"\n"))
+                self.assertEqual(self.read(os.path.join(self.dir, "stdin")), self.TEXT)
         self.assertEqual(self.leftovers(), [])
 
     def check_left_alone(self, p, path, message):
@@ -523,9 +550,10 @@ class InPlace(unittest.TestCase):
         self.assertEqual(self.read(a), self.TEXT)
         self.assertEqual(self.leftovers(mount), [])
 
-    def test_a_read_only_directory_leaves_the_original(self):
+    def test_a_directory_that_cannot_be_written_or_read_leaves_the_original(self):
+        # One that cannot be read cannot be opened for its flush to disk, so
+        # it is refused before anything is written.
         a = self.make("a")
-        os.chmod(self.dir, 0o555)
         self.addCleanup(os.chmod, self.dir, 0o755)
         # root may write anywhere: the tool runs as nobody then, from a copy that
         # nobody can reach (the build tree may lie under a directory only root enters).
@@ -537,36 +565,194 @@ class InPlace(unittest.TestCase):
             os.chmod(bin_dir, 0o755)
             tool = shutil.copy(MORVEL, bin_dir)
             drop = lambda: (os.setgid(65534), os.setuid(65534))
-        p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60, preexec_fn=drop)
-        self.assertEqual(p.returncode, 1, p.stderr)
-        self.assertEqual(p.stderr, b"morvel: " + os.fsencode(a) + b": cannot create a file in its directory: "
-                         b"Permission denied\n")
-        self.assertEqual(self.read(a), self.TEXT)
-        self.assertEqual(self.leftovers(), [])
+        for mode, reason in ((0o555, b"cannot create a file in its directory: Permission denied"),
+                             (0o333, b"cannot open its directory: Permission denied")):
+            with self.subTest(mode=oct(mode)):
+                os.chmod(self.dir, mode)
+                p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60, preexec_fn=drop)
+                os.chmod(self.dir, 0o755)
+                self.assertEqual((p.returncode, p.stderr), (1, b"morvel: " + os.fsencode(a) + b": " + reason + b"\n"))
+                self.assertEqual(self.read(a), self.TEXT)
+                self.assertEqual(self.leftovers(), [])
 
-    def test_a_signal_mid_way_leaves_the_original(self):
-        import signal
+    def wait_for(self, ready, p, what):
+        # A guard against a tool that never gets there, not a timing.
         import time
-        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGKILL):
+        deadline = time.monotonic() + 30
+        while not ready() and time.monotonic() < deadline and p.poll() is None:
+            time.sleep(0.005)
+        self.assertTrue(ready(), what)
+
+    def test_every_signal_that_ends_the_tool_removes_the_temporary(self):
+        # Each signal whose default action ends the process (or dumps a core),
+        # sent while the temporary is being written: the tool still ends by
+        # it, and the original stays as it was. SIGKILL alone cannot be caught;
+        # its temporary is private and its name documented.
+        import resource
+        import signal
+        ending = [s for s in signal.valid_signals() if s not in (
+            signal.SIGCHLD, signal.SIGCONT, signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU,
+            signal.SIGURG, signal.SIGWINCH)]
+        no_core = lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        for sig in ending:
             with self.subTest(signal=sig):
-                a = self.make("a")
-                p = self.faulty("stall", "-i", "upper", a)
-                deadline = time.monotonic() + 30
-                while not self.leftovers() and time.monotonic() < deadline and p.poll() is None:
-                    time.sleep(0.01)
-                self.assertTrue(self.leftovers(), "no temporary file appeared")
+                for left in self.leftovers():  # of a signal before, had it failed
+                    os.remove(os.path.join(self.dir, left))
+                a = self.make("a", mode=0o4755)
+                p = self.faulty("stall", "-i", "upper", a, preexec_fn=no_core)
+                self.wait_for(self.leftovers, p, "no temporary file appeared")
                 p.send_signal(sig)
                 p.communicate(timeout=60)
                 self.assertEqual(p.returncode, -sig)
                 self.assertEqual(self.read(a), self.TEXT)
+                self.assertEqual(os.stat(a).st_mode & 0o7777, 0o4755)
                 left = self.leftovers()
                 if sig == signal.SIGKILL:
-                    # Nothing can remove it then; its name is documented.
                     self.assertEqual(len(left), 1)
                     self.assertRegex(left[0], r"^\.morvel-[A-Za-z0-9]{6}$")
-                    os.remove(os.path.join(self.dir, left[0]))
+                    temporary = os.path.join(self.dir, left[0])
+                    self.assertEqual(os.stat(temporary).st_mode & 0o7777, 0o600, "the temporary is not private")
+                    os.remove(temporary)
                 else:
                     self.assertEqual(left, [])
+
+    def test_a_signal_ends_the_run_with_the_files_before_edited(self):
+        import signal
+        a, b, c = (self.make(n) for n in "abc")
+        p = self.faulty("stall=%d" % len(self.TEXT), "-i", "upper", a, b, c)
+        self.wait_for(lambda: self.read(a) == self.TEXT.upper() and self.leftovers(), p, "b was not reached")
+        p.send_signal(signal.SIGTERM)
+        p.communicate(timeout=60)
+        self.assertEqual(p.returncode, -signal.SIGTERM)
+        self.assertEqual([self.read(f) for f in (a, b, c)], [self.TEXT.upper(), self.TEXT, self.TEXT])
+        self.assertEqual(self.leftovers(), [])
+
+    def test_a_file_changed_while_it_is_edited_is_left_as_changed(self):
+        # Another program (or another morvel -i) writes or replaces the file
+        # while the tool converts it: the tool's copy would lose that change.
+        go = os.path.join(self.dir, "go")
+
+        def append(path):
+            with open(path, "ab") as f:
+                f.write(b"more\n")
+
+        def replace(path):
+            other = self.make("other", b"replaced\n")
+            os.rename(other, path)
+
+        for change in (append, replace):
+            with self.subTest(change=change.__name__):
+                a = self.make("a")
+                p = self.faulty("wait=" + go, "-i", "upper", a)
+                self.wait_for(self.leftovers, p, "no temporary file appeared")
+                change(a)
+                want = self.read(a)
+                with open(go, "wb"):
+                    pass
+                out, err = p.communicate(timeout=60)
+                os.remove(go)
+                self.assertEqual((p.returncode, err), (1, b"morvel: " + os.fsencode(a) +
+                                                      b": changed or replaced while it was being edited; "
+                                                      b"left as it is now\n"))
+                self.assertEqual(self.read(a), want)
+                self.assertEqual(self.leftovers(), [])
+
+    def test_a_failed_flush_of_the_directory_is_an_error(self):
+        a = self.make("a")
+        p = self.faulty("dirsync", "-i", "upper", a)
+        out, err = p.communicate(timeout=60)
+        self.assertEqual((p.returncode, err), (1, b"morvel: " + os.fsencode(a) + b": edited, but its directory "
+                                                  b"could not be flushed to disk: Input/output error\n"))
+        self.assertEqual(self.read(a), self.TEXT.upper())
+
+    def test_a_path_longer_than_path_max(self):
+        # Directories nested deeper than one path can name (4096 bytes on
+        # Linux): the tool is given the whole path, relative to self.dir.
+        part = "d" * 200
+        depth = 4200 // len(part) + 1
+        fd = os.open(self.dir, os.O_RDONLY)
+        try:
+            for _ in range(depth):
+                os.mkdir(part, dir_fd=fd)
+                fd, old = os.open(part, os.O_RDONLY, dir_fd=fd), fd
+                os.close(old)
+            os.symlink("target", "link", dir_fd=fd)
+            for name in ("a", "target"):
+                f = os.open(name, os.O_WRONLY | os.O_CREAT, 0o640, dir_fd=fd)
+                os.write(f, self.TEXT)
+                os.close(f)
+            path = "/".join([part] * depth)
+            self.assertGreater(len(path), 4096)
+            for name in ("a", "link"):
+                p = subprocess.run([os.path.abspath(MORVEL), "-i", "upper", path + "/" + name], capture_output=True,
+                                   timeout=60, cwd=self.dir)
+                self.assertEqual((p.returncode, p.stderr), (0, b""))
+            for name in ("a", "target"):
+                f = os.open(name, os.O_RDONLY, dir_fd=fd)
+                self.assertEqual(os.read(f, 2 * len(self.TEXT)), self.TEXT.upper(), name)
+                os.close(f)
+            self.assertTrue(os.path.islink("/proc/self/fd/%d/link" % fd))
+            self.assertEqual(sorted(os.listdir(fd)), ["a", "link", "target"])
+        finally:
+            os.close(fd)
+
+
+class Attributes(unittest.TestCase):
+    """--in-place keeps the ACL and the extended attributes, or refuses."""
+
+    def setUp(self):
+        InPlace.setUp(self)
+        for tool in ("setfacl", "getfacl", "setfattr"):
+            if subprocess.run(["sh", "-c", "command -v " + tool], capture_output=True).returncode != 0:
+                self.skipTest("needs %s (Debian's acl and attr)" % tool)
+        probe = InPlace.make(self, "probe", b"")
+        for command in (["setfacl", "-m", "u:nobody:rw", probe], ["setfattr", "-n", "user.probe", "-v", "x", probe]):
+            p = subprocess.run(command, capture_output=True)
+            if p.returncode != 0:
+                self.skipTest("the file system of %s lacks ACLs or user attributes: %s"
+                              % (self.dir, p.stderr.decode(errors="replace").strip()))
+        os.remove(probe)
+
+    TEXT = InPlace.TEXT
+    make, read, leftovers, faulty = InPlace.make, InPlace.read, InPlace.leftovers, InPlace.faulty
+
+    def attributes(self, path):
+        return {name: os.getxattr(path, name) for name in sorted(os.listxattr(path))}
+
+    def test_the_acl_and_attributes_come_to_the_new_file(self):
+        sub = os.path.join(self.dir, "sub")
+        os.mkdir(sub)
+        a, b, c = self.make("a", mode=0o640), self.make("b"), self.make("sub/c", mode=0o600)
+        subprocess.run(["setfacl", "-m", "u:nobody:rw", a], check=True)
+        subprocess.run(["setfattr", "-n", "user.note", "-v", "a note", a], check=True)
+        subprocess.run(["setfattr", "-n", "user.empty", b], check=True)
+        subprocess.run(["setfattr", "-n", "user.long", "-v", "0x" + "ab" * 4000, b], check=True)
+        # The directory's default ACL would give a new file in it an ACL that c lacks.
+        subprocess.run(["setfacl", "-d", "-m", "u:nobody:r", sub], check=True)
+        files = (a, b, c)
+        want = [(self.attributes(f), os.stat(f).st_mode, subprocess.run(["getfacl", "-cp", f], capture_output=True,
+                                                                       check=True).stdout) for f in files]
+        p = subprocess.run([MORVEL, "-i", "upper", *files], capture_output=True, timeout=60)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        for f, kept in zip(files, want):
+            with self.subTest(file=f):
+                self.assertEqual(self.read(f), self.TEXT.upper())
+                self.assertEqual((self.attributes(f), os.stat(f).st_mode, subprocess.run(
+                    ["getfacl", "-cp", f], capture_output=True, check=True).stdout), kept)
+        self.assertIn("user.note", self.attributes(a))
+        self.assertIn("system.posix_acl_access", self.attributes(a))
+        self.assertNotIn("system.posix_acl_access", self.attributes(c))
+
+    def test_attributes_that_cannot_be_copied_refuse_the_edit(self):
+        a, b = self.make("a"), self.make("b")
+        subprocess.run(["setfattr", "-n", "user.note", "-v", "a note", a], check=True)
+        p = self.faulty("noattr", "-i", "upper", a, b)
+        out, err = p.communicate(timeout=60)
+        self.assertEqual((p.returncode, err), (1, b"morvel: " + os.fsencode(a) + b": cannot copy its extended "
+                                                  b"attribute 'user.note': Operation not supported; left as it was\n"))
+        self.assertEqual((self.read(a), self.read(b)), (self.TEXT, self.TEXT.upper()))
+        self.assertEqual(self.attributes(a), {"user.note": b"a note"})
+        self.assertEqual(self.leftovers(), [])
 
 
 class Streaming(unittest.TestCase):
@@ -709,6 +895,10 @@ class Options(unittest.TestCase):
             (["-i", "title"], b"--in-place"),
             (["-i", "title", "-"], b"--in-place"),
             (["-i", "title", "-t", "x"], b"--in-place"),
+            # Names of the tool's own descriptors, standard input among them.
+            (["-i", "title", "/dev/stdin"], b"/dev/stdin"),
+            (["-i", "title", "//dev/fd/0"], b"//dev/fd/0"),
+            (["-i", "title", "/proc/self/fd/1"], b"/proc/self/fd/1"),
         ):
             with self.subTest(args=args):
                 p = run(*args, stdin=b"x")

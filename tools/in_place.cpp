@@ -1,13 +1,27 @@
-// In-place editing (see in_place.h), on POSIX.
+// In-place editing (see in_place.h), on POSIX systems with Linux's calls for
+// extended attributes (glibc and musl both have them).
 //
+// Each FILE is converted into a temporary file in the directory of the file
+// it names (through any symbolic links), .morvel-XXXXXX, created private
+// (0600). Once its content is complete it gets the original's owner and
+// group where allowed, its extended attributes (the ACL among them, as
+// system.posix_acl_access) and last its mode, is flushed to disk and renamed
+// over the original, and the directory is flushed too. Everything is done
+// relative to an open descriptor of that directory, so a path of any length
+// is edited, and the original is checked, just before the rename, to be the
+// file that was read and unchanged since.
 #include "in_place.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,29 +31,37 @@
 namespace tool {
 namespace {
 
-// Each file is converted into a temporary file in its own
-// directory, named .morvel-XXXXXX, which is flushed to disk and renamed over
-// it. A signal that ends the tool removes the temporary first; only one
-// exists at a time, and a signal handler can reach nothing but static data,
-// so its name is kept here.
-
-char temporary_name[8192];
-volatile std::sig_atomic_t temporary_exists = 0;
-
-const int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
+// The temporary, for the signal handler, which can reach nothing but static
+// data: its directory's descriptor while it exists (else -1), and its name
+// there. Only one exists at a time; both change only while signals are held.
+char temporary_name[] = ".morvel-XXXXXX";
+volatile std::sig_atomic_t temporary_directory = -1;
 
 extern "C" void remove_temporary_and_die(int sig) {
-    if (temporary_exists) unlink(temporary_name);
+    const int dir = temporary_directory;
+    if (dir >= 0) unlinkat(dir, temporary_name, 0);
     signal(sig, SIG_DFL);
-    raise(sig);
+    raise(sig);  // delivered with the default action once the handler returns
 }
 
+// Whether a signal's default action ends the process (or leaves a core):
+// every signal but those that are ignored, stop or continue by default.
+bool ends_process(int sig) {
+    switch (sig) {
+    case SIGKILL: case SIGSTOP: case SIGCHLD: case SIGCONT: case SIGTSTP: case SIGTTIN: case SIGTTOU:
+    case SIGURG: case SIGWINCH:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Every signal blocked while the temporary comes or goes.
 class signals_held {
 public:
     signals_held() {
         sigset_t all;
-        sigemptyset(&all);
-        for (int sig : fatal_signals) sigaddset(&all, sig);
+        sigfillset(&all);
         sigprocmask(SIG_BLOCK, &all, &before_);
     }
     ~signals_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -48,129 +70,339 @@ private:
     sigset_t before_;
 };
 
+// Every signal that ends the process by default removes the temporary first,
+// but one ignored by whoever started us, which stays ignored. Only SIGKILL
+// (and SIGSTOP, which does not end it) cannot be caught.
 void catch_fatal_signals() {
-    for (int sig : fatal_signals) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!ends_process(sig)) continue;
         struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started us: keep it so
+        if (sigaction(sig, nullptr, &old) != 0) continue;  // one that the C library keeps for itself
+        if (old.sa_handler == SIG_IGN) continue;
         struct sigaction act {};
         act.sa_handler = remove_temporary_and_die;
-        sigemptyset(&act.sa_mask);
-        for (int other : fatal_signals) sigaddset(&act.sa_mask, other);
+        sigfillset(&act.sa_mask);
         sigaction(sig, &act, nullptr);
     }
 }
 
-void remove_temporary() {
-    signals_held held;
-    if (temporary_exists) unlink(temporary_name);
-    temporary_exists = 0;
+// A descriptor, closed at the end of its scope.
+struct descriptor {
+    int fd = -1;
+    descriptor() = default;
+    explicit descriptor(int d) : fd(d) {}
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    ~descriptor() { reset(-1); }
+    void reset(int d) {
+        if (fd >= 0) close(fd);
+        fd = d;
+    }
+};
+
+int open_directory_at(int at, const char* path) {
+    int fd;
+    do fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
-// Edit one file in place; false (with a message) when it is left as it was.
-// A symbolic link is followed to the file it names, which is edited in its
-// own directory, and the link kept. Nothing here allocates but realpath.
-bool edit_in_place(const char* name, converter& conv, output& out, input_buffer& buffer) {
-    char* const target = realpath(name, nullptr);
-    if (target == nullptr) {
-        report(name, errno);
+// The directory path[0, n) relative to at (AT_FDCWD, or a directory), opened
+// in pieces shorter than PATH_MAX cut at slashes, so that a path of any
+// length is reached; -1 with errno when it cannot be.
+int open_directory(int at, const char* path, std::size_t n) {
+    if (n == 0) return open_directory_at(at, ".");
+    char piece[PATH_MAX];
+    descriptor current;  // the piece opened last; at until there is one
+    while (n > 0) {
+        std::size_t take = n;
+        if (take >= sizeof piece) {
+            take = sizeof piece - 1;
+            while (take > 0 && path[take - 1] != '/') --take;
+            if (take == 0) {
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        std::memcpy(piece, path, take);
+        piece[take] = '\0';
+        const int next = open_directory_at(current.fd >= 0 ? current.fd : at, piece);
+        if (next < 0) return -1;
+        current.reset(next);
+        path += take;
+        n -= take;
+    }
+    const int fd = current.fd;
+    current.fd = -1;
+    return fd;
+}
+
+// A FILE found for editing: its directory, its name there, and the file
+// itself, opened for reading, with what it was when it was opened.
+struct found_file {
+    descriptor dir;
+    descriptor in;
+    const char* base = nullptr;  // in link[] or in the operand
+    bool no_directory = false;   // find() failed to open the directory
+    bool stream = false;         // find() met a link to one of the tool's own streams
+    struct stat st {};
+    char link[2][PATH_MAX];  // the targets of symbolic links on the way
+};
+
+// Find name, following symbolic links at its end to the file they name
+// (links inside the path the system follows itself), and open it without
+// waiting, so that a FIFO with no writer or a device that waits is refused
+// at once; false with errno when it cannot be opened.
+bool find(const char* name, found_file& file) {
+    if (*name == '\0') {
+        errno = ENOENT;
         return false;
     }
-    struct free_target {
-        char* p;
-        ~free_target() { std::free(p); }
-    } owned{target};
-    // Opened without waiting, so that a FIFO with no writer (or a device
-    // that waits) is refused at once; a regular file never waits anyway.
-    int in;
-    do in = open(target, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (in < 0 && errno == EINTR);
-    if (in < 0) {
-        report(name, errno);
-        return false;
+    int at = AT_FDCWD;
+    descriptor previous;  // the directory a relative link's target starts from
+    for (int links = 0;; ++links) {
+        const char* const slash = std::strrchr(name, '/');
+        const std::size_t dir_size = slash == nullptr ? 0 : slash == name ? 1 : static_cast<std::size_t>(slash - name);
+        file.dir.reset(open_directory(at, name, dir_size));
+        if (file.dir.fd < 0) {
+            file.no_directory = errno == EACCES;  // a directory on the way, or the last, that cannot be read
+            return false;
+        }
+        file.base = slash == nullptr ? name : slash[1] != '\0' ? slash + 1 : ".";
+        int in;
+        do in = openat(file.dir.fd, file.base, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        while (in < 0 && errno == EINTR);
+        if (in >= 0) {
+            file.in.reset(in);
+            return fstat(in, &file.st) == 0;
+        }
+        const int error = errno;
+        char* const target = file.link[links % 2];
+        const ssize_t got = readlinkat(file.dir.fd, file.base, target, PATH_MAX);
+        if (got < 0) {
+            errno = error;  // not a link: the reason the open failed
+            return false;
+        }
+        if (got >= PATH_MAX || links == 40) {
+            errno = got >= PATH_MAX ? ENAMETOOLONG : ELOOP;
+            return false;
+        }
+        target[got] = '\0';
+        if (names_a_descriptor(target)) {  // /dev/stdin, through a link of its own
+            file.stream = true;
+            return false;
+        }
+        previous.reset(file.dir.fd);  // the link's directory, where its target starts
+        file.dir.fd = -1;
+        at = previous.fd;
+        name = target;
     }
-    struct stat original {};
-    if (fstat(in, &original) != 0) {
-        report(name, errno);
-        close_file(in);
-        return false;
-    }
-    if (!S_ISREG(original.st_mode)) {
-        std::fprintf(stderr, "morvel: %s: not a regular file\n", name);
-        close_file(in);
-        return false;
-    }
-    fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
-    static const char suffix[] = ".morvel-XXXXXX";
-    const std::size_t dir_size = static_cast<std::size_t>(std::strrchr(target, '/') - target) + 1;  // with '/'
-    if (dir_size + sizeof suffix > sizeof temporary_name) {
-        close_file(in);
-        report(name, ENAMETOOLONG);
-        return false;
-    }
-    int temp;
-    {
+}
+
+// Six letters and digits for the temporary's name, from a generator seeded
+// by the clock and the process; a name that exists is tried again.
+void fill_name(std::uint64_t& state) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    state += 0x9e3779b97f4a7c15u;  // splitmix64
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    z ^= z >> 31;
+    char* const x = temporary_name + sizeof temporary_name - 7;
+    for (int k = 0; k < 6; ++k, z /= 62) x[k] = digits[z % 62];
+}
+
+int create_temporary(int dir) {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                          (static_cast<std::uint64_t>(getpid()) << 20);
+    for (int tries = 0; tries < 1000; ++tries) {
         signals_held held;
-        std::memcpy(temporary_name, target, dir_size);
-        std::memcpy(temporary_name + dir_size, suffix, sizeof suffix);
-        temp = mkstemp(temporary_name);
-        if (temp >= 0) {
-            temporary_exists = 1;
-            fcntl(temp, F_SETFD, FD_CLOEXEC);
+        fill_name(state);
+        const int fd = openat(dir, temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            temporary_directory = dir;
+            return fd;
         }
+        if (errno != EEXIST && errno != EINTR) return -1;
     }
-    if (temp < 0) {
-        const int e = errno;
-        close_file(in);
-        std::fprintf(stderr, "morvel: %s: cannot create a file in its directory: %s\n", name, std::strerror(e));
+    errno = EEXIST;
+    return -1;
+}
+
+void remove_temporary() {
+    signals_held held;
+    if (temporary_directory >= 0) unlinkat(temporary_directory, temporary_name, 0);
+    temporary_directory = -1;
+}
+
+// The extended attributes of from given to to, and those of to that from
+// lacks (an ACL inherited from the directory's default) removed; none where
+// the file system has none. The lists and a value take up to 64 KiB each.
+// False, with a message about FILE name, when one could not be.
+constexpr std::size_t attribute_size_most = 65536;
+
+struct attribute_memory {
+    char* from_names = nullptr;
+    char* to_names = nullptr;
+    char* value = nullptr;
+    char* other = nullptr;
+    ~attribute_memory() {
+        std::free(from_names);
+        std::free(to_names);
+        std::free(value);
+        std::free(other);
+    }
+};
+
+// The names of fd's attributes into names (allocated), their total length
+// into size; false with errno.
+bool list_attributes(int fd, char*& names, ssize_t& size) {
+    size = flistxattr(fd, nullptr, 0);
+    if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) size = 0;
+    if (size <= 0) return size == 0;
+    names = static_cast<char*>(std::malloc(static_cast<std::size_t>(size)));
+    if (names == nullptr) {
+        errno = ENOMEM;
         return false;
     }
-    // The owner and group where allowed (as root), then the permission bits,
-    // which a change of owner may have cleared.
-    if (fchown(temp, original.st_uid, original.st_gid) != 0) {
-        // Another user's file: the new one is ours, as with any editor's copy.
+    size = flistxattr(fd, names, static_cast<std::size_t>(size));  // ERANGE if it grew since
+    return size >= 0;
+}
+
+bool listed(const char* names, ssize_t size, const char* name) {
+    for (const char* n = names; n < names + size; n += std::strlen(n) + 1)
+        if (std::strcmp(n, name) == 0) return true;
+    return false;
+}
+
+int copy_attributes_or_fail(int from, int to, const char*& failed, attribute_memory& memory) {
+    failed = "";
+    ssize_t from_size = 0;
+    ssize_t to_size = 0;
+    if (!list_attributes(from, memory.from_names, from_size) || !list_attributes(to, memory.to_names, to_size))
+        return errno;
+    for (const char* name = memory.to_names; name < memory.to_names + to_size; name += std::strlen(name) + 1) {
+        if (listed(memory.from_names, from_size, name)) continue;
+        failed = name;
+        if (fremovexattr(to, name) != 0) return errno;
     }
-    bool ok = fchmod(temp, original.st_mode & 07777) == 0;
-    int error = ok ? 0 : errno;
-    if (ok) {
-        out.reset(temp);
-        const outcome got = convert_stream(in, conv, out, buffer);
-        if (got.read_error != 0) {
-            ok = false;
-            error = got.read_error;
-        } else if (!got.written || !out.flush()) {
-            ok = false;
-            error = out.error();
-        } else if (fsync(temp) != 0) {
-            ok = false;
-            error = errno;
+    if (from_size == 0) return 0;
+    memory.value = static_cast<char*>(std::malloc(attribute_size_most));
+    memory.other = static_cast<char*>(std::malloc(attribute_size_most));
+    if (memory.value == nullptr || memory.other == nullptr) {
+        failed = "";
+        return ENOMEM;
+    }
+    for (const char* name = memory.from_names; name < memory.from_names + from_size; name += std::strlen(name) + 1) {
+        failed = name;
+        const ssize_t size = fgetxattr(from, name, memory.value, attribute_size_most);
+        if (size < 0) return errno;
+        if (fsetxattr(to, name, memory.value, static_cast<std::size_t>(size), 0) == 0) continue;
+        // One that may not be set (a security label) is no loss when the new
+        // file already has it as it was.
+        const int error = errno;
+        const ssize_t has = fgetxattr(to, name, memory.other, attribute_size_most);
+        if (has != size || std::memcmp(memory.value, memory.other, static_cast<std::size_t>(size)) != 0) return error;
+    }
+    return 0;
+}
+
+bool copy_attributes(int from, int to, const char* file) {
+    attribute_memory memory;
+    const char* name = "";
+    const int error = copy_attributes_or_fail(from, to, name, memory);
+    if (error == 0) return true;
+    std::fprintf(stderr, "morvel: %s: cannot copy its extended attribute%s%s%s: %s; left as it was\n", file,
+                 *name ? " '" : "s", name, *name ? "'" : "", std::strerror(error));
+    return false;
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the original, as it is now in its directory, is still the file
+// that was read, unchanged since it was opened.
+bool unchanged(const found_file& file) {
+    struct stat now {};
+    struct stat named {};
+    return fstat(file.in.fd, &now) == 0 && fstatat(file.dir.fd, file.base, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == file.st.st_dev && named.st_ino == file.st.st_ino && now.st_size == file.st.st_size &&
+           same_time(now.st_mtim, file.st.st_mtim) && same_time(now.st_ctim, file.st.st_ctim);
+}
+
+void report_cannot(const char* name, const char* what, int error) {
+    std::fprintf(stderr, "morvel: %s: %s: %s\n", name, what, std::strerror(error));
+}
+
+// Edit one file in place; false (with a message) when it is left as it was,
+// or when it was edited but its directory could not be flushed to disk.
+bool edit_in_place(const char* name, converter& conv, output& out, input_buffer& buffer, found_file& file) {
+    if (!find(name, file)) {
+        if (file.stream)
+            report(name, "names standard input or another of the tool's streams, which cannot be edited in place");
+        else if (file.no_directory)
+            report_cannot(name, "cannot open its directory", errno);
+        else
+            report(name, errno);
+        return false;
+    }
+    if (!S_ISREG(file.st.st_mode)) {
+        report(name, "not a regular file");
+        return false;
+    }
+    fcntl(file.in.fd, F_SETFL, fcntl(file.in.fd, F_GETFL) & ~O_NONBLOCK);
+    descriptor temp(create_temporary(file.dir.fd));
+    if (temp.fd < 0) {
+        report_cannot(name, "cannot create a file in its directory", errno);
+        return false;
+    }
+    // The content first, in the private file; then the owner and group where
+    // allowed (as root; another user's file becomes ours, as with any
+    // editor's copy), the attributes, and the mode last, as a change of owner
+    // clears the set-user-ID and set-group-ID bits.
+    int error = 0;
+    out.reset(temp.fd);
+    const outcome got = convert_stream(file.in.fd, conv, out, buffer);
+    if (got.read_error != 0) {
+        error = got.read_error;
+    } else if (!got.written || !out.flush()) {
+        error = out.error();
+    } else {
+        if (fchown(temp.fd, file.st.st_uid, file.st.st_gid) != 0) {
+            // Not allowed: the group and owner are ours.
         }
+        if (!copy_attributes(file.in.fd, temp.fd, name)) {
+            remove_temporary();
+            return false;
+        }
+        if (fchmod(temp.fd, file.st.st_mode & 07777) != 0 || fsync(temp.fd) != 0) error = errno;
     }
-    close_file(in);
-    if (close(temp) != 0 && ok) {
-        ok = false;
-        error = errno;
+    if (close(temp.fd) != 0 && error == 0) error = errno;
+    temp.fd = -1;
+    if (error == 0 && !unchanged(file)) {
+        remove_temporary();
+        report(name, "changed or replaced while it was being edited; left as it is now");
+        return false;
     }
-    if (ok) {
+    if (error == 0) {
         signals_held held;
-        if (rename(temporary_name, target) == 0) {
-            temporary_exists = 0;
-        } else {
-            ok = false;
+        if (renameat(file.dir.fd, temporary_name, file.dir.fd, file.base) == 0)
+            temporary_directory = -1;
+        else
             error = errno;
-        }
     }
-    if (!ok) {
+    if (error != 0) {
         remove_temporary();
         report(name, error);
         return false;
     }
     // The rename itself to disk as well.
-    target[dir_size == 1 ? 1 : dir_size - 1] = '\0';
-    const int dir = open(target, O_RDONLY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
+    if (fsync(file.dir.fd) != 0) {
+        report_cannot(name, "edited, but its directory could not be flushed to disk", errno);
+        return false;
     }
     return true;
 }
@@ -180,8 +412,10 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
 int edit_files(const char* const* files, std::size_t count, converter& conv, output& out, input_buffer& buffer) {
     catch_fatal_signals();
     int status = 0;
-    for (std::size_t k = 0; k < count; ++k)
-        if (!edit_in_place(files[k], conv, out, buffer)) status = 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        found_file file;
+        if (!edit_in_place(files[k], conv, out, buffer, file)) status = 1;
+    }
     return status;
 }
 

@@ -212,8 +212,8 @@ int check(const options& opt, int& style_index) {
         if (opt.file_count == 0)
             return usage_error("%s needs a FILE; standard input cannot be edited in place", "--in-place");
         for (std::size_t k = 0; k < opt.file_count; ++k)
-            if (std::strcmp(opt.files[k], "-") == 0)
-                return usage_error("--in-place cannot edit standard input ('%s')", opt.files[k]);
+            if (std::strcmp(opt.files[k], "-") == 0 || names_a_descriptor(opt.files[k]))
+                return usage_error("--in-place cannot edit standard input or another stream ('%s')", opt.files[k]);
     }
     return -1;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,22 @@ void report(const char* name, int error) {
 int write_error(int error) {
     report("cannot write standard output", error);
     return 1;
+}
+
+bool names_a_descriptor(const char* name) {
+    char plain[32];  // longer than any of them
+    std::size_t n = 0;
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (*c == '/' && n > 0 && plain[n - 1] == '/') continue;
+        if (n + 1 == sizeof plain) return false;
+        plain[n++] = *c;
+    }
+    plain[n] = '\0';
+    for (const char* stream : {"/dev/stdin", "/dev/stdout", "/dev/stderr"})
+        if (std::strcmp(plain, stream) == 0) return true;
+    for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"})
+        if (std::strncmp(plain, folder, std::strlen(folder)) == 0) return true;
+    return false;
 }
 
 #if defined(_WIN32)

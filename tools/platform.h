@@ -33,6 +33,11 @@ bool same_file(int fd, const file_identity& file);
 // Whether fd has bytes past its read position, which reading would reach.
 bool bytes_ahead(int fd);
 
+// Whether name names one of the process's own descriptors rather than a
+// file: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N
+// (repeated slashes aside), which standard input may stand behind.
+bool names_a_descriptor(const char* name);
+
 // Standard input and output in binary mode, then run(argc, argv) on the
 // command line's arguments in UTF-8, whatever the system's code page.
 int run_with_arguments(int argc, char** argv, int (*run)(int, char**));

@@ -85,16 +85,15 @@ inline title_tables load_title_tables() {
 }
 
 // One step at in[0], with `left` bytes to the span's end: its 64 converted
-// lanes, of which the first title_step are final. A step that is not a tail
-// has at least 64 + 2 bytes to the end and is stored by its caller; a tail
-// step loads only the bytes there are and stores min(left, title_step) at
-// out[0]. `before` is bit 0: whether the byte
-// before ends a word; `pending`, whether the first word of a text has not
+// lanes, of which the first title_step are final, for the caller to store. A
+// step that is not a tail has at least 64 + 2 bytes to the end; a tail step
+// loads only the bytes there are. `before` is bit 0: whether the byte before
+// ends a word; `pending`, whether the first word of a text has not
 // started yet: by whole texts and lines, of each text; in a text with no
 // NUL, of the text, and a step looks for it unless find_first is false.
 template <mode m, bool tail, bool find_first = true>
-MORVEL_INLINE vec title_masks_step(const byte* in, byte* out, size_t left, const title_tables& t,
-                                    uint64_t& before, bool& pending) {
+MORVEL_INLINE vec title_masks_step(const byte* in, size_t left, const title_tables& t, uint64_t& before,
+                                    bool& pending) {
     vec v, x1, x2;
     if constexpr (tail) {
         const size_t lanes = left < 64 ? left : 64;
@@ -142,16 +141,35 @@ MORVEL_INLINE vec title_masks_step(const byte* in, byte* out, size_t left, const
     }
     const vec result = simd::recase(v, f0, letters, after_end & letter & ~lower);
     before = (ends >> (title_step - 1)) & 1;
-    if constexpr (tail) simd::store_first(out, result, left < title_step ? left : title_step);
     return result;
 }
 
-// A span of one step.
+// A span of one step, or of two (both loaded before either is stored), each
+// apart from the long form's loops and from each other, whose registers and
+// bounds would cost a short span more than its steps do.
 template <mode m>
-MORVEL_INLINE void title_masks_short(const byte* in, byte* out, size_t n, carry& state) {
+MORVEL_INLINE void title_masks_one(const byte* in, byte* out, size_t n, carry& state) {
     uint64_t before = state.after_title_separator ? 1 : 0;
     bool pending = state.first_word;
-    title_masks_step<m, true>(in, out, n, load_title_tables<m>(), before, pending);
+    simd::store_first(out, title_masks_step<m, true>(in, n, load_title_tables<m>(), before, pending), n);
+    state.first_word = pending;
+    state.after_title_separator = ends_title_word(in[n - 1], m);
+}
+
+template <mode m>
+inline void title_masks_two(const byte* in, byte* out, size_t n, carry& state) {
+    const title_tables t = load_title_tables<m>();
+    uint64_t before = state.after_title_separator ? 1 : 0;
+    bool pending = state.first_word;
+    const vec a = n >= 64 + 2 ? title_masks_step<m, false>(in, 0, t, before, pending)
+                              : title_masks_step<m, true>(in, n, t, before, pending);
+    const vec b = title_masks_step<m, true>(in + title_step, n - title_step, t, before, pending);
+    if (n >= 64) {
+        store(out, a);  // its lanes past the step's are stored again by b
+    } else {
+        simd::store_first(out, a, title_step);
+    }
+    simd::store_first(out + title_step, b, n - title_step);
     state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
@@ -165,7 +183,7 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     // In a text with no NUL, the steps up to the first word one at a time.
     if constexpr (m == mode::nul_free)
         for (; pending && p + 64 + 2 <= n; p += title_step)
-            store(out + p, title_masks_step<m, false>(in + p, out, 0, t, before, pending));
+            store(out + p, title_masks_step<m, false>(in + p, 0, t, before, pending));
     // Whole steps, four at a time while their loads stay in the span, each
     // group loaded before any of it is stored: a step's loads reach three
     // bytes into what the step before stores, and where the result lies as
@@ -174,18 +192,22 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     if (n >= 64 + 2 + 3 * title_step) {
         const size_t last = n - (64 + 2 + 3 * title_step);
         for (; p <= last; p += 4 * title_step) {
-            const vec a = title_masks_step<m, false, false>(in + p, out, 0, t, before, pending);
-            const vec b = title_masks_step<m, false, false>(in + p + title_step, out, 0, t, before, pending);
-            const vec c = title_masks_step<m, false, false>(in + p + 2 * title_step, out, 0, t, before, pending);
-            const vec d = title_masks_step<m, false, false>(in + p + 3 * title_step, out, 0, t, before, pending);
+            const vec a = title_masks_step<m, false, false>(in + p, 0, t, before, pending);
+            const vec b = title_masks_step<m, false, false>(in + p + title_step, 0, t, before, pending);
+            const vec c = title_masks_step<m, false, false>(in + p + 2 * title_step, 0, t, before, pending);
+            const vec d = title_masks_step<m, false, false>(in + p + 3 * title_step, 0, t, before, pending);
             store(out + p, a);
             store(out + p + title_step, b);
             store(out + p + 2 * title_step, c);
             store(out + p + 3 * title_step, d);
         }
     }
-    for (; p + 64 + 2 <= n; p += title_step) store(out + p, title_masks_step<m, false>(in + p, out, 0, t, before, pending));
-    for (; p < n; p += title_step) title_masks_step<m, true>(in + p, out + p, n - p, t, before, pending);
+    for (; p + 64 + 2 <= n; p += title_step) store(out + p, title_masks_step<m, false>(in + p, 0, t, before, pending));
+    for (; p < n; p += title_step) {
+        const size_t left = n - p;
+        simd::store_first(out + p, title_masks_step<m, true>(in + p, left, t, before, pending),
+                          left < title_step ? left : title_step);
+    }
     state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
@@ -193,7 +215,9 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
 MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
     by_mode(m, [&](auto k) {
         if (n <= title_step) {
-            title_masks_short<k.value>(in, out, n, state);
+            title_masks_one<k.value>(in, out, n, state);
+        } else if (n <= 2 * title_step) {
+            title_masks_two<k.value>(in, out, n, state);
         } else {
             title_masks<k.value>(in, out, n, state);
         }
