@@ -502,13 +502,21 @@ class InPlace(unittest.TestCase):
         self.assertEqual(lines[1], b"morvel: " + os.fsencode(self.dir) + b": not a regular file")
 
     def test_what_is_not_a_regular_file_is_refused_at_once(self):
-        # A FIFO with no writer would make an open for reading wait.
+        # A FIFO with no writer would make an open for reading wait; a link
+        # to /dev/stdin leads to standard input, a file here.
         fifo = os.path.join(self.dir, "fifo")
         os.mkfifo(fifo)
-        for name in (fifo, "/dev/null", self.dir):
-            with self.subTest(name=name):
-                p = run("-i", "upper", name, timeout=20)  # a guard against a wait, not a timing
-                self.assertEqual((p.returncode, p.stderr), (1, b"morvel: " + os.fsencode(name) + b": not a regular file\n"))
+        link = os.path.join(self.dir, "link")
+        os.symlink("/dev/stdin", link)
+        stream = b"names standard input or another of the tool's streams, which cannot be edited in place"
+        for name, reason in ((fifo, b"not a regular file"), ("/dev/null", b"not a regular file"),
+                             (self.dir, b"not a regular file"), (link, stream), ("/dev/./stdin", stream)):
+            with self.subTest(name=name), open(self.make("stdin"), "rb") as stdin:
+                p = subprocess.run([MORVEL, "-i", "upper", name], stdin=stdin, capture_output=True,
+                                   timeout=20)  # a guard against a wait, not a timing
+                self.assertEqual((p.returncode, p.stderr),
+                                 (1, b"morvel: " + os.fsencode(name) + b": " + reason + b"\n"))
+                self.assertEqual(self.read(os.path.join(self.dir, "stdin")), self.TEXT)
         self.assertEqual(self.leftovers(), [])
 
     def check_left_alone(self, p, path, message):
@@ -676,8 +684,8 @@ class InPlace(unittest.TestCase):
             path = "/".join([part] * depth)
             self.assertGreater(len(path), 4096)
             for name in ("a", "link"):
-                p = subprocess.run([os.path.abspath(MORVEL), "-i", "upper", path + "/" + name], capture_output=True, timeout=60,
-                                   cwd=self.dir)
+                p = subprocess.run([os.path.abspath(MORVEL), "-i", "upper", path + "/" + name], capture_output=True,
+                                   timeout=60, cwd=self.dir)
                 self.assertEqual((p.returncode, p.stderr), (0, b""))
             for name in ("a", "target"):
                 f = os.open(name, os.O_RDONLY, dir_fd=fd)

@@ -144,6 +144,7 @@ struct found_file {
     descriptor in;
     const char* base = nullptr;  // in link[] or in the operand
     bool no_directory = false;   // find() failed to open the directory
+    bool stream = false;         // find() met a link to one of the tool's own streams
     struct stat st {};
     char link[2][PATH_MAX];  // the targets of symbolic links on the way
 };
@@ -188,7 +189,7 @@ bool find(const char* name, found_file& file) {
         }
         target[got] = '\0';
         if (names_a_descriptor(target)) {  // /dev/stdin, through a link of its own
-            errno = EINVAL;
+            file.stream = true;
             return false;
         }
         previous.reset(file.dir.fd);  // the link's directory, where its target starts
@@ -340,7 +341,9 @@ void report_cannot(const char* name, const char* what, int error) {
 // or when it was edited but its directory could not be flushed to disk.
 bool edit_in_place(const char* name, converter& conv, output& out, input_buffer& buffer, found_file& file) {
     if (!find(name, file)) {
-        if (file.no_directory)
+        if (file.stream)
+            report(name, "names standard input or another of the tool's streams, which cannot be edited in place");
+        else if (file.no_directory)
             report_cannot(name, "cannot open its directory", errno);
         else
             report(name, errno);
