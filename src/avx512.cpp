@@ -51,9 +51,9 @@ struct simd {
     // ns at 16 to 48 bytes (the frame 9), where the plain loop takes 50 to 80
     // for two words of 3 to 7 bytes and the SSE2 form 21 to 45; a sentence in
     // 12 ns, where the SSE2 form takes 30 at 24 to 63 bytes; capitalized in
-    // 12 ns, where the plain loop takes 17 to 21 at 8 to 12 bytes. Only a
-    // title of one word of up to 4 bytes is faster in the plain loop (13 to
-    // 16 ns, against 17 then). docs/performance.md has the table.
+    // 12 ns, where the plain loop takes 17 to 21 at 8 to 12 bytes. A title
+    // of 1 to 7 bytes takes 13 ns, where the plain loop takes 12 to 15 for
+    // one word and 50 to 80 for two. docs/performance.md has the table.
     static constexpr size_t from_per_byte = width;
     static constexpr size_t from_by_words = 1;
 
