@@ -575,6 +575,40 @@ class InPlace(unittest.TestCase):
                 self.assertEqual(self.read(a), self.TEXT)
                 self.assertEqual(self.leftovers(), [])
 
+    def test_an_owner_or_group_that_cannot_be_kept_gives_no_one_more(self):
+        # Edited by nobody, a file whose owner or group nobody cannot give the
+        # new file: its set-user-ID bit (set-group-ID bit) would name nobody
+        # (nobody's group), and the group's bits would be granted to nobody's
+        # group; that group gets no more than others have instead.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give files to other users")
+        import shutil
+        bin_dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, bin_dir)
+        os.chmod(bin_dir, 0o755)
+        tool = shutil.copy(MORVEL, bin_dir)
+        os.chmod(self.dir, 0o777)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        nobody = 65534
+        for (uid, gid, mode), want in (
+            ((nobody, 0, 0o640), (nobody, nobody, 0o600)),
+            ((nobody, 0, 0o2754), (nobody, nobody, 0o744)),
+            ((0, nobody, 0o4775), (nobody, nobody, 0o775)),
+            ((0, 0, 0o6775), (nobody, nobody, 0o755)),
+            ((nobody, nobody, 0o6751), (nobody, nobody, 0o6751)),
+        ):
+            with self.subTest(owner=(uid, gid), mode=oct(mode)):
+                a = self.make("a", mode=0o666)
+                os.chown(a, uid, gid)
+                os.chmod(a, mode)
+                p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60,
+                                   preexec_fn=lambda: (os.setgroups([]), os.setgid(nobody), os.setuid(nobody)))
+                self.assertEqual((p.returncode, p.stderr), (0, b""))
+                st = os.stat(a)
+                self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)), want[:2] + (oct(want[2]),))
+                self.assertEqual(self.read(a), self.TEXT.upper())
+                os.remove(a)
+
     def wait_for(self, ready, p, what):
         # A guard against a tool that never gets there, not a timing.
         import time
