@@ -155,10 +155,10 @@ MORVEL_INLINE bool holds_nul(const byte* in) {
     return simd::eq_bits(least, splat(0)) != 0;
 }
 
-// From this length on, the whole-text form finds the NULs in a span as it
-// goes, at less cost than a scan of the span before it (the core's scan is
-// for the shorter spans, whose steps are mostly not in groups).
-constexpr size_t title_finds_nuls_from = 4096;
+// From this length on, where its steps go in groups, the form finds the NULs
+// in a span as it goes, at no more cost than a scan of the span before it
+// (measured on a Zen 5 at 256 bytes to 64 KiB, with and without NULs).
+constexpr size_t title_finds_nuls_from = 64 + 2 + 3 * title_step;
 
 // A span of one step, or of two (both loaded before either is stored), each
 // apart from the long form's loops and from each other, whose registers and
