@@ -125,6 +125,7 @@ struct simd {
     static uint64_t common_bits(vec a, vec b) { return _mm512_test_epi8_mask(a, b); }
     static uint64_t negative_bits(vec v) { return _mm512_movepi8_mask(v); }
     static vec sub(vec a, vec b) { return _mm512_sub_epi8(a, b); }
+    static vec least(vec a, vec b) { return _mm512_min_epu8(a, b); }
     static vec table64(const byte* entries) { return _mm512_loadu_si512(entries); }
     static vec look_up64(vec table, vec index) { return _mm512_permutexvar_epi8(index, table); }
 
