@@ -47,12 +47,13 @@ struct simd {
     // Measured on a Zen 5 (AMD EPYC, family 26 model 2): the per-byte forms
     // from one block are no slower than the AVX2 tier's choice at 64 to 256
     // bytes. Sentence, capitalized and title take spans of any length here,
-    // and take about as long for one byte as for 63: a title in 17 ns, where
-    // the plain loop takes 13 to 16 for one word of up to 4 bytes but 50 to
-    // 80 for two words of 3 to 7 bytes, and the SSE2 form 21 to 45 at 16 to
-    // 48 bytes; a sentence in 12 ns, where the SSE2 form takes 30 at 24 to 63
-    // bytes; capitalized in 13 ns, where the plain loop takes 17 to 21 at 8
-    // to 12 bytes and the SSE2 form 14 to 16 at 16 to 63.
+    // in one masked step up to 61 bytes: a whole call of title in 13 to 14
+    // ns at 16 to 48 bytes (the frame 9), where the plain loop takes 50 to 80
+    // for two words of 3 to 7 bytes and the SSE2 form 21 to 45; a sentence in
+    // 12 ns, where the SSE2 form takes 30 at 24 to 63 bytes; capitalized in
+    // 12 ns, where the plain loop takes 17 to 21 at 8 to 12 bytes. A title
+    // of 1 to 7 bytes takes 13 ns, where the plain loop takes 12 to 15 for
+    // one word and 50 to 80 for two. docs/performance.md has the table.
     static constexpr size_t from_per_byte = width;
     static constexpr size_t from_by_words = 1;
 
@@ -124,6 +125,7 @@ struct simd {
     static uint64_t common_bits(vec a, vec b) { return _mm512_test_epi8_mask(a, b); }
     static uint64_t negative_bits(vec v) { return _mm512_movepi8_mask(v); }
     static vec sub(vec a, vec b) { return _mm512_sub_epi8(a, b); }
+    static vec least(vec a, vec b) { return _mm512_min_epu8(a, b); }
     static vec table64(const byte* entries) { return _mm512_loadu_si512(entries); }
     static vec look_up64(vec table, vec index) { return _mm512_permutexvar_epi8(index, table); }
 

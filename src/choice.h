@@ -47,11 +47,14 @@ MORVEL_WHOLE_TEXT_FORM
 #define MORVEL_PLAIN_FORM(name, kind) name##_plain,
 #define MORVEL_PLAIN_TEXT(name, kind) whole_text<name##_plain>,
 #define MORVEL_FROM_ZERO(name, kind) 0,
+#define MORVEL_NO_LENGTH(name, kind) no_length,
 constexpr tier_forms plain_forms = {{MORVEL_STYLES(MORVEL_PLAIN_FORM)}, {MORVEL_STYLES(MORVEL_PLAIN_TEXT)},
-                                     {MORVEL_STYLES(MORVEL_FROM_ZERO)}, {MORVEL_STYLES(MORVEL_FROM_ZERO)}, 0};
+                                     {MORVEL_STYLES(MORVEL_FROM_ZERO)}, {MORVEL_STYLES(MORVEL_FROM_ZERO)},
+                                     {MORVEL_STYLES(MORVEL_NO_LENGTH)}, 0};
 #undef MORVEL_PLAIN_FORM
 #undef MORVEL_PLAIN_TEXT
 #undef MORVEL_FROM_ZERO
+#undef MORVEL_NO_LENGTH
 
 // The tiers of this build, the fastest first; a tier without a test of the
 // CPU is always there.

@@ -19,10 +19,14 @@ constexpr bool carries_state(style s) { return s != style::lower && s != style::
 
 size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, mode m, bool last) noexcept {
     const auto k = static_cast<unsigned>(s);
+    const tier_forms& forms = forms_for<0>(k, n);
     // A span with no NUL is one piece of one text: the forms that look for
-    // nothing convert it, after one quick scan.
-    if (m == mode::whole && carries_state(s) && n != 0 && std::memchr(in, 0, n) == nullptr) m = mode::nul_free;
-    return forms_for<0>(k, n).form[k](in, out, n, state, m, last);
+    // nothing convert it, after one quick scan, unless the form finds the
+    // NULs itself at no more cost.
+    if (m == mode::whole && carries_state(s) && n != 0 && n < forms.finds_nuls_from[k] &&
+        std::memchr(in, 0, n) == nullptr)
+        m = mode::nul_free;
+    return forms.form[k](in, out, n, state, m, last);
 }
 
 void convert_text(style s, const byte* in, byte* out, size_t n) noexcept {

@@ -44,6 +44,9 @@ namespace morvel {
 // taken for it (never less than the shortest span); and the tier's width.
 using text_fn = void (*)(const byte* in, byte* out, size_t n);
 
+// A length that no span reaches.
+constexpr size_t no_length = ~size_t{0};
+
 // The form of a whole text from the form of a span: a text that holds no
 // NUL, as the exports and the bindings have it. Each tier instantiates it in
 // its own namespace, so that its code is the tier's alone.
@@ -59,6 +62,9 @@ struct tier_forms {
     text_fn text[style_count];
     size_t shortest[style_count];
     size_t from[style_count];
+    // From this length of span on, the form of a style that carries state
+    // from text to text finds the NULs in it itself, with no scan first.
+    size_t finds_nuls_from[style_count];
     size_t width;
 };
 

@@ -246,6 +246,36 @@ TEST(Core, EveryCutOfShortWords) {
     }
 }
 
+// A long text with one NUL now and then, put at every place of the first
+// blocks: where it falls among the bytes a vector form looks ahead to, where
+// the first word after it starts blocks later (spaces after it), and where
+// a second NUL follows blocks after the first; whole and in two spans.
+TEST(Core, SparseNulsAtEveryPlace) {
+    std::string prose;
+    while (prose.size() < 1500) prose += "a walk in the park. of it, to go\nthe end\n\nof an era IT is As up by so ";
+    const std::vector<tier_case> tiers = present_tiers();
+    for (std::size_t at = 0; at < 640; ++at) {
+        std::string one = prose, spaced = prose, two = prose;
+        one[at] = '\0';
+        spaced[at] = '\0';
+        spaced.replace(at + 1, 300, 300, ' ');
+        two[at] = '\0';
+        two[at + 251 + at % 200] = '\0';
+        for (const std::string* text : {&one, &spaced, &two}) {
+            for (const tier_case& tier : tiers) {
+                for (int k = 0; k < morvel::style_count; ++k) {
+                    const auto s = static_cast<style>(k);
+                    const std::string want = plain(s, *text, mode::whole);
+                    ASSERT_EQ(by_spans(*tier.forms, s, *text, {}, mode::whole), want)
+                        << tier.name << ' ' << morvel::style_names[k] << " NUL at " << at;
+                    ASSERT_EQ(by_spans(*tier.forms, s, *text, {at / 2 + 1}, mode::whole), want)
+                        << tier.name << ' ' << morvel::style_names[k] << " NUL at " << at << ", cut";
+                }
+            }
+        }
+    }
+}
+
 // Each tier's forms touch only the bytes of their span: the span placed
 // against pages that cannot be read, at the end of one and at the start of
 // the next, and its result against pages that cannot be written at either

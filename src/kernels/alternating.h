@@ -1,20 +1,23 @@
 // Alternating: even positions lowered, odd ones raised.
 
 // odd holds 0x20 in the lanes at odd text positions. Flipping the case bit
-// there turns "raise" into "lower", and the letters stay letters. A tier with
-// a byte select takes each letter's small form with the case bit flipped
-// there, and every other byte as it is: one instruction fewer.
+// there turns "raise" into "lower", and the letters stay letters.
+inline vec alternating_v(vec v, vec odd) { return v_xor(lower_v(v_xor(v, odd)), odd); }
+
+// The same for a chunk where texts end: a tier with a byte select takes each
+// letter's small form with the case bit flipped at odd positions, and every
+// other byte as it is, one instruction fewer. Measured on a Zen 5 with the
+// AVX2 tier: by lines 7.0 cycles (of the TSC) per 64 bytes where 9.8, but
+// the whole-text loop 5% slower, so that loop keeps alternating_v.
 template <class S>
-inline vec alternating_lanes(vec v, vec odd) {
+inline vec alternating_in_chunk(vec v, vec odd) {
     if constexpr (has_select<S>::value) {
         const vec folded = v_or(v, splat(case_bit));
         return S::select(S::in_range(folded, 'a', 26), v_xor(folded, odd), v);
     } else {
-        return v_xor(lower_v(v_xor(v, odd)), odd);
+        return alternating_v(v, odd);
     }
 }
-
-inline vec alternating_v(vec v, vec odd) { return alternating_lanes<simd>(v, odd); }
 
 // Alternating where texts end inside the span (a NUL, and by lines a
 // newline): the byte after an end starts a text. A byte stands at an odd
@@ -77,7 +80,7 @@ inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state
         for (int k = 0; k < span.blocks; ++k) v[k] = load(in + span.base + span.offset[k]);
         const uint64_t ends = chunk_bits_of(v, span, [](vec x) { return text_end_bits<m>(x); });
         const uint64_t odd_places = odd_places_of(ends, odd, span.valid - span.skip);
-        store_chunk(out, v, span, odd_places, previous, alternating_v);
+        store_chunk(out, v, span, odd_places, previous, alternating_in_chunk<simd>);
         previous = odd_places;
     });
     state.odd = odd != 0;

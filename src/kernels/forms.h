@@ -13,10 +13,12 @@ MORVEL_WHOLE_TEXT_FORM
 #define MORVEL_TIER_TEXT(name, kind) whole_text<name##_span>,
 #define MORVEL_TIER_SHORTEST(name, kind) name##_shortest,
 #define MORVEL_TIER_FROM(name, kind) (simd::from_##kind > name##_shortest ? simd::from_##kind : name##_shortest),
+#define MORVEL_TIER_FINDS_NULS(name, kind) (style::name == style::title ? title_finds_nuls_from : no_length),
 extern const tier_forms forms = {{MORVEL_STYLES(MORVEL_TIER_FORM)},     {MORVEL_STYLES(MORVEL_TIER_TEXT)},
                                  {MORVEL_STYLES(MORVEL_TIER_SHORTEST)}, {MORVEL_STYLES(MORVEL_TIER_FROM)},
-                                 block};
+                                 {MORVEL_STYLES(MORVEL_TIER_FINDS_NULS)}, block};
 #undef MORVEL_TIER_FORM
 #undef MORVEL_TIER_TEXT
 #undef MORVEL_TIER_SHORTEST
 #undef MORVEL_TIER_FROM
+#undef MORVEL_TIER_FINDS_NULS

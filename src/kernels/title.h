@@ -42,6 +42,12 @@ inline size_t first_word_start(const byte* in, size_t n) {
 // bytes by their lanes, so any span will do; without, a block.
 constexpr size_t title_shortest = MORVEL_TIER_MASKS ? 1 : block;
 
+// The shortest span in which the form finds the NULs itself as fast as it
+// converts a text known to hold none; the other tiers' forms are faster told.
+#if !MORVEL_TIER_MASKS
+constexpr size_t title_finds_nuls_from = no_length;
+#endif
+
 // A title span stops before a last word that may still be a minor word; what
 // is left of it may be shorter than the vector form's shortest span.
 MORVEL_INLINE size_t title_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool last) {

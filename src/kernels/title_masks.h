@@ -91,9 +91,11 @@ inline title_tables load_title_tables() {
 // ends a word; `pending`, whether the first word of a text has not
 // started yet: by whole texts and lines, of each text; in a text with no
 // NUL, of the text, and a step looks for it unless find_first is false.
+// Where `text_ends` is not null, the step adds to it the lanes of the text
+// ends among its 64.
 template <mode m, bool tail, bool find_first = true>
 MORVEL_INLINE vec title_masks_step(const byte* in, size_t left, const title_tables& t, uint64_t& before,
-                                    bool& pending) {
+                                    bool& pending, uint64_t* text_ends_seen = nullptr) {
     vec v, x1, x2;
     if constexpr (tail) {
         const size_t lanes = left < 64 ? left : 64;
@@ -136,6 +138,7 @@ MORVEL_INLINE vec title_masks_step(const byte* in, size_t left, const title_tabl
     } else if constexpr (m != mode::nul_free) {
         // The first word of each text keeps its capital even when it is minor.
         uint64_t text_ends = m == mode::lines ? in_set_bits(v, t.text_ends) : simd::eq_bits(v, splat(0));
+        if (text_ends_seen != nullptr) *text_ends_seen |= text_ends;
         const uint64_t words = after_end & ~ends & low_bits(title_step);
         lower &= ~first_after(words, text_ends & converted, pending);
     }
@@ -143,6 +146,19 @@ MORVEL_INLINE vec title_masks_step(const byte* in, size_t left, const title_tabl
     before = (ends >> (title_step - 1)) & 1;
     return result;
 }
+
+// Whether the four blocks that a group of four steps at in loads as its own
+// (each step's first 64 bytes) hold a NUL: their least byte in each lane.
+MORVEL_INLINE bool holds_nul(const byte* in) {
+    const vec least = simd::least(simd::least(load(in), load(in + title_step)),
+                                  simd::least(load(in + 2 * title_step), load(in + 3 * title_step)));
+    return simd::eq_bits(least, splat(0)) != 0;
+}
+
+// From this length on, where its steps go in groups, the form finds the NULs
+// in a span as it goes, at no more cost than a scan of the span before it
+// (measured on a Zen 5 at 256 bytes to 64 KiB, with and without NULs).
+constexpr size_t title_finds_nuls_from = 64 + 2 + 3 * title_step;
 
 // A span of one step, or of two (both loaded before either is stored), each
 // apart from the long form's loops and from each other, whose registers and
@@ -191,6 +207,49 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     // wait for that store.
     if (n >= 64 + 2 + 3 * title_step) {
         const size_t last = n - (64 + 2 + 3 * title_step);
+        if constexpr (m == mode::whole) {
+            // Where a text goes on past the group and its first word has
+            // started, the group is converted as a text with no NUL, which
+            // costs less, and tested for a NUL on the side: lanes past a
+            // step's 64 never reach the bytes it converts, so a group whose
+            // four blocks hold no NUL is the same either way. A group that
+            // holds one is converted again by whole texts, as is the group
+            // after, until one holds no NUL.
+            const title_tables quick = load_title_tables<mode::nul_free>();
+            while (p <= last) {
+                for (; !pending && p <= last; p += 4 * title_step) {
+                    const uint64_t from = before;
+                    const vec a = title_masks_step<mode::nul_free, false, false>(in + p, 0, quick, before, pending);
+                    const vec b =
+                        title_masks_step<mode::nul_free, false, false>(in + p + title_step, 0, quick, before, pending);
+                    const vec c = title_masks_step<mode::nul_free, false, false>(in + p + 2 * title_step, 0, quick,
+                                                                                 before, pending);
+                    const vec d = title_masks_step<mode::nul_free, false, false>(in + p + 3 * title_step, 0, quick,
+                                                                                 before, pending);
+                    if (holds_nul(in + p)) {
+                        before = from;
+                        break;
+                    }
+                    store(out + p, a);
+                    store(out + p + title_step, b);
+                    store(out + p + 2 * title_step, c);
+                    store(out + p + 3 * title_step, d);
+                }
+                while (p <= last) {
+                    uint64_t nuls = 0;
+                    const vec a = title_masks_step<m, false>(in + p, 0, t, before, pending, &nuls);
+                    const vec b = title_masks_step<m, false>(in + p + title_step, 0, t, before, pending, &nuls);
+                    const vec c = title_masks_step<m, false>(in + p + 2 * title_step, 0, t, before, pending, &nuls);
+                    const vec d = title_masks_step<m, false>(in + p + 3 * title_step, 0, t, before, pending, &nuls);
+                    store(out + p, a);
+                    store(out + p + title_step, b);
+                    store(out + p + 2 * title_step, c);
+                    store(out + p + 3 * title_step, d);
+                    p += 4 * title_step;
+                    if (nuls == 0 && !pending) break;
+                }
+            }
+        }
         for (; p <= last; p += 4 * title_step) {
             const vec a = title_masks_step<m, false, false>(in + p, 0, t, before, pending);
             const vec b = title_masks_step<m, false, false>(in + p + title_step, 0, t, before, pending);
