@@ -94,11 +94,26 @@ x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static -I"$build/vect
 wine=$(command -v wine64 || true)
 [[ -n $wine ]] || { [[ -x /usr/lib/wine/wine64 ]] && wine=/usr/lib/wine/wine64; } || true
 [[ -n $wine ]] || wine=$(command -v wine) || fail "wine is not installed"
+wine_dir=$(dirname "$(readlink -f "$wine")")
+# Without its preloader wine reserves its part of the low address space only
+# once the kernel has placed the heap, which it puts anywhere in a gigabyte
+# above the loader: now and then (one process in 2000 here) on the page wine
+# needs, and that process exits 1 before the program starts.
+[[ -x $wine_dir/wine64-preloader || -x $wine_dir/wine-preloader ]] ||
+  fail "no wine preloader beside $wine: one wine process in 2000 would fail to start (Debian: wine64-preloader)"
+wineserver=$wine_dir/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver) || fail "no wineserver beside $wine or on PATH"
 
+# One wineserver for the whole run, in a prefix of its own, kept until the
+# end: Debian's starts it with -p0, so that it would otherwise exit, and be
+# started again, each time no wine process is left; it is stopped and waited
+# for before the prefix is removed.
 run=$(mktemp -d)
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$run"' EXIT
+trap '"$wineserver" -k >/dev/null 2>&1 || true; "$wineserver" -w >/dev/null 2>&1 || true; rm -rf "$run"' EXIT
 export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+mkdir "$WINEPREFIX"
+"$wineserver" -p
 x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static \
   scripts/windows/cpu_features.c -o "$build/cpu_features.exe"
 cp "$dll" "$build/dll_host.exe" "$build/cpu_features.exe" "$exe" "$run/"
@@ -131,9 +146,8 @@ status=0
   fail "morvel.exe -i gave status $status and '$(cat "$run/err")'"
 
 # The GoogleTest suite, cross-built (GoogleTest too, once, from Debian's
-# sources) and run under wine by ctest. The test of the command-line host is
-# left out: main()'s arguments come in the ANSI code page on Windows, so a
-# UTF-8 argument does not reach morvel.exe byte for byte.
+# sources) and run under wine by ctest, the test of the command-line host
+# (tests/cli_test.py driving morvel.exe) among them.
 cross_gtest mingw "$PWD/cmake/toolchains/mingw-w64-x86_64-posix.cmake" -Dgtest_disable_pthreads=ON
 cmake --preset mingw-tests >/dev/null
 cmake --build --preset mingw-tests -j"$jobs"
