@@ -789,6 +789,33 @@ class Attributes(unittest.TestCase):
         self.assertEqual(self.leftovers(), [])
 
 
+    def test_an_acl_whose_group_cannot_be_kept_refuses_the_edit(self):
+        # The ACL's group entry and mask are meant for the original's group:
+        # on a new file of nobody's group they would grant that group the
+        # other group's rights, or, narrowed, take a named user's away.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give files to other users")
+        import shutil
+        bin_dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, bin_dir)
+        os.chmod(bin_dir, 0o755)
+        tool = shutil.copy(MORVEL, bin_dir)
+        os.chmod(self.dir, 0o777)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        a, b = self.make("a", mode=0o640), self.make("b", mode=0o640)
+        subprocess.run(["setfacl", "-m", "u:daemon:rw", a], check=True)
+        os.chown(a, 65534, 0)
+        os.chown(b, 65534, 65534)
+        acl = subprocess.run(["getfacl", "-cp", a], capture_output=True, check=True).stdout
+        p = subprocess.run([tool, "-i", "upper", a, b], capture_output=True, timeout=60,
+                           preexec_fn=lambda: (os.setgroups([]), os.setgid(65534), os.setuid(65534)))
+        self.assertEqual((p.returncode, p.stderr), (1, b"morvel: " + os.fsencode(a) + b": cannot give the new file "
+                                                       b"the group that its ACL names; left as it was\n"))
+        self.assertEqual((self.read(a), self.read(b)), (self.TEXT, self.TEXT.upper()))
+        self.assertEqual(subprocess.run(["getfacl", "-cp", a], capture_output=True, check=True).stdout, acl)
+        self.assertEqual((os.stat(a).st_uid, os.stat(a).st_gid), (65534, 0))
+        self.assertEqual(self.leftovers(), [])
+
 class Streaming(unittest.TestCase):
     """Standard input streams through a block at a time."""
 

@@ -349,6 +349,16 @@ mode_t kept_mode(int fd, const struct stat& original) {
     return mode;
 }
 
+// Whether the new file fd has the original's group, or the original has no
+// ACL: its group entry and mask are meant for that group, and given to
+// another they would grant that group the same rights (or, narrowed, take a
+// named user's away).
+bool group_of_acl_kept(int fd, const found_file& file) {
+    struct stat now {};
+    if (fstat(fd, &now) == 0 && now.st_gid == file.st.st_gid) return true;
+    return fgetxattr(file.in.fd, "system.posix_acl_access", nullptr, 0) < 0;
+}
+
 void report_cannot(const char* name, const char* what, int error) {
     std::fprintf(stderr, "morvel: %s: %s: %s\n", name, what, std::strerror(error));
 }
@@ -389,6 +399,11 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
     } else {
         if (fchown(temp.fd, file.st.st_uid, file.st.st_gid) != 0) {
             // Not allowed: the group and owner are ours.
+        }
+        if (!group_of_acl_kept(temp.fd, file)) {
+            remove_temporary();
+            report(name, "cannot give the new file the group that its ACL names; left as it was");
+            return false;
         }
         if (!copy_attributes(file.in.fd, temp.fd, name)) {
             remove_temporary();
