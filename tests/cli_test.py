@@ -508,9 +508,14 @@ class InPlace(unittest.TestCase):
         os.mkfifo(fifo)
         link = os.path.join(self.dir, "link")
         os.symlink("/dev/stdin", link)
+        import socket
+        sock = os.path.join(self.dir, "socket")  # which cannot be opened at all
+        listener = socket.socket(socket.AF_UNIX)
+        self.addCleanup(listener.close)
+        listener.bind(sock)
         stream = b"names standard input or another of the tool's streams, which cannot be edited in place"
         for name, reason in ((fifo, b"not a regular file"), ("/dev/null", b"not a regular file"),
-                             (self.dir, b"not a regular file"), (link, stream), ("/dev/./stdin", stream)):
+                             (self.dir, b"not a regular file"), (sock, b"not a regular file"), (link, stream), ("/dev/./stdin", stream)):
             with self.subTest(name=name), open(self.make("stdin"), "rb") as stdin:
                 p = subprocess.run([MORVEL, "-i", "upper", name], stdin=stdin, capture_output=True,
                                    timeout=20)  # a guard against a wait, not a timing

@@ -359,6 +359,14 @@ bool group_of_acl_kept(int fd, const found_file& file) {
     return fgetxattr(file.in.fd, "system.posix_acl_access", nullptr, 0) < 0;
 }
 
+// Whether the name that find() could not open is there, and not a regular
+// file or a symbolic link.
+bool is_special(const found_file& file) {
+    struct stat st {};
+    return file.dir.fd >= 0 && fstatat(file.dir.fd, file.base, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISLNK(st.st_mode);
+}
+
 void report_cannot(const char* name, const char* what, int error) {
     std::fprintf(stderr, "morvel: %s: %s: %s\n", name, what, std::strerror(error));
 }
@@ -371,6 +379,8 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
             report(name, "names standard input or another of the tool's streams, which cannot be edited in place");
         else if (file.no_directory)
             report_cannot(name, "cannot open its directory", errno);
+        else if (errno == ENXIO && is_special(file))  // a socket, which no open reaches
+            report(name, "not a regular file");
         else
             report(name, errno);
         return false;
