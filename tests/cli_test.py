@@ -575,6 +575,40 @@ class InPlace(unittest.TestCase):
                 self.assertEqual(self.read(a), self.TEXT)
                 self.assertEqual(self.leftovers(), [])
 
+    def test_an_owner_or_group_that_cannot_be_kept_gives_no_one_more(self):
+        # Edited by nobody, a file whose owner or group nobody cannot give the
+        # new file: its set-user-ID bit (set-group-ID bit) would name nobody
+        # (nobody's group), and the group's bits would be granted to nobody's
+        # group; that group gets no more than others have instead.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give files to other users")
+        import shutil
+        bin_dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, bin_dir)
+        os.chmod(bin_dir, 0o755)
+        tool = shutil.copy(MORVEL, bin_dir)
+        os.chmod(self.dir, 0o777)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        nobody = 65534
+        for (uid, gid, mode), want in (
+            ((nobody, 0, 0o640), (nobody, nobody, 0o600)),
+            ((nobody, 0, 0o2754), (nobody, nobody, 0o744)),
+            ((0, nobody, 0o4775), (nobody, nobody, 0o775)),
+            ((0, 0, 0o6775), (nobody, nobody, 0o755)),
+            ((nobody, nobody, 0o6751), (nobody, nobody, 0o6751)),
+        ):
+            with self.subTest(owner=(uid, gid), mode=oct(mode)):
+                a = self.make("a", mode=0o666)
+                os.chown(a, uid, gid)
+                os.chmod(a, mode)
+                p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60,
+                                   preexec_fn=lambda: (os.setgroups([]), os.setgid(nobody), os.setuid(nobody)))
+                self.assertEqual((p.returncode, p.stderr), (0, b""))
+                st = os.stat(a)
+                self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)), want[:2] + (oct(want[2]),))
+                self.assertEqual(self.read(a), self.TEXT.upper())
+                os.remove(a)
+
     def wait_for(self, ready, p, what):
         # A guard against a tool that never gets there, not a timing.
         import time
@@ -754,6 +788,33 @@ class Attributes(unittest.TestCase):
         self.assertEqual(self.attributes(a), {"user.note": b"a note"})
         self.assertEqual(self.leftovers(), [])
 
+
+    def test_an_acl_whose_group_cannot_be_kept_refuses_the_edit(self):
+        # The ACL's group entry and mask are meant for the original's group:
+        # on a new file of nobody's group they would grant that group the
+        # other group's rights, or, narrowed, take a named user's away.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give files to other users")
+        import shutil
+        bin_dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, bin_dir)
+        os.chmod(bin_dir, 0o755)
+        tool = shutil.copy(MORVEL, bin_dir)
+        os.chmod(self.dir, 0o777)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        a, b = self.make("a", mode=0o640), self.make("b", mode=0o640)
+        subprocess.run(["setfacl", "-m", "u:daemon:rw", a], check=True)
+        os.chown(a, 65534, 0)
+        os.chown(b, 65534, 65534)
+        acl = subprocess.run(["getfacl", "-cp", a], capture_output=True, check=True).stdout
+        p = subprocess.run([tool, "-i", "upper", a, b], capture_output=True, timeout=60,
+                           preexec_fn=lambda: (os.setgroups([]), os.setgid(65534), os.setuid(65534)))
+        self.assertEqual((p.returncode, p.stderr), (1, b"morvel: " + os.fsencode(a) + b": cannot give the new file "
+                                                       b"the group that its ACL names; left as it was\n"))
+        self.assertEqual((self.read(a), self.read(b)), (self.TEXT, self.TEXT.upper()))
+        self.assertEqual(subprocess.run(["getfacl", "-cp", a], capture_output=True, check=True).stdout, acl)
+        self.assertEqual((os.stat(a).st_uid, os.stat(a).st_gid), (65534, 0))
+        self.assertEqual(self.leftovers(), [])
 
 class Streaming(unittest.TestCase):
     """Standard input streams through a block at a time."""

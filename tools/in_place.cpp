@@ -5,11 +5,12 @@
 // it names (through any symbolic links), .morvel-XXXXXX, created private
 // (0600). Once its content is complete it gets the original's owner and
 // group where allowed, its extended attributes (the ACL among them, as
-// system.posix_acl_access) and last its mode, is flushed to disk and renamed
-// over the original, and the directory is flushed too. Everything is done
-// relative to an open descriptor of that directory, so a path of any length
-// is edited, and the original is checked, just before the rename, to be the
-// file that was read and unchanged since.
+// system.posix_acl_access) and last its mode (less a set-user-ID or
+// set-group-ID bit, and the group's bits, that would now name us), is
+// flushed to disk and renamed over the original, and the directory is
+// flushed too. Everything is done relative to an open descriptor of that
+// directory, so a path of any length is edited, and the original is checked,
+// just before the rename, to be the file that was read and unchanged since.
 #include "in_place.h"
 
 #include <fcntl.h>
@@ -333,6 +334,31 @@ bool unchanged(const found_file& file) {
            same_time(now.st_mtim, file.st.st_mtim) && same_time(now.st_ctim, file.st.st_ctim);
 }
 
+// The original's permission bits for the new file fd, as far as they mean
+// the same there: where its owner could not be given, no set-user-ID bit
+// (it would run as us), and where its group could not be, no set-group-ID
+// bit and the group no more than others (it is our group, not the one the
+// bits were meant for).
+mode_t kept_mode(int fd, const struct stat& original) {
+    mode_t mode = original.st_mode & 07777;
+    struct stat now {};
+    if (fstat(fd, &now) != 0) return mode & 0700;
+    if (now.st_uid != original.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+    if (now.st_gid != original.st_gid)
+        mode = (mode & ~static_cast<mode_t>(S_ISGID | 0070)) | ((mode & 0007) << 3);
+    return mode;
+}
+
+// Whether the new file fd has the original's group, or the original has no
+// ACL: its group entry and mask are meant for that group, and given to
+// another they would grant that group the same rights (or, narrowed, take a
+// named user's away).
+bool group_of_acl_kept(int fd, const found_file& file) {
+    struct stat now {};
+    if (fstat(fd, &now) == 0 && now.st_gid == file.st.st_gid) return true;
+    return fgetxattr(file.in.fd, "system.posix_acl_access", nullptr, 0) < 0;
+}
+
 void report_cannot(const char* name, const char* what, int error) {
     std::fprintf(stderr, "morvel: %s: %s: %s\n", name, what, std::strerror(error));
 }
@@ -374,11 +400,16 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
         if (fchown(temp.fd, file.st.st_uid, file.st.st_gid) != 0) {
             // Not allowed: the group and owner are ours.
         }
+        if (!group_of_acl_kept(temp.fd, file)) {
+            remove_temporary();
+            report(name, "cannot give the new file the group that its ACL names; left as it was");
+            return false;
+        }
         if (!copy_attributes(file.in.fd, temp.fd, name)) {
             remove_temporary();
             return false;
         }
-        if (fchmod(temp.fd, file.st.st_mode & 07777) != 0 || fsync(temp.fd) != 0) error = errno;
+        if (fchmod(temp.fd, kept_mode(temp.fd, file.st)) != 0 || fsync(temp.fd) != 0) error = errno;
     }
     if (close(temp.fd) != 0 && error == 0) error = errno;
     temp.fd = -1;
