@@ -515,7 +515,8 @@ class InPlace(unittest.TestCase):
         listener.bind(sock)
         stream = b"names standard input or another of the tool's streams, which cannot be edited in place"
         for name, reason in ((fifo, b"not a regular file"), ("/dev/null", b"not a regular file"),
-                             (self.dir, b"not a regular file"), (sock, b"not a regular file"), (link, stream), ("/dev/./stdin", stream)):
+                             (self.dir, b"not a regular file"), (sock, b"not a regular file"), (link, stream), ("/dev/./stdin", stream),
+                             ("/proc/./self/fd/0", stream), ("/dev/../proc/self/fd/0", stream)):
             with self.subTest(name=name), open(self.make("stdin"), "rb") as stdin:
                 p = subprocess.run([MORVEL, "-i", "upper", name], stdin=stdin, capture_output=True,
                                    timeout=20)  # a guard against a wait, not a timing

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -138,6 +139,14 @@ int open_directory(int at, const char* path, std::size_t n) {
     return fd;
 }
 
+// Whether the directory fd is on /proc, whose links name open files by
+// their descriptors (or a process's own files) rather than by a path.
+bool in_proc(int fd) {
+    constexpr long proc_magic = 0x9fa0;  // PROC_SUPER_MAGIC
+    struct statfs fs {};
+    return fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == proc_magic;
+}
+
 // A FILE found for editing: its directory, its name there, and the file
 // itself, opened for reading, with what it was when it was opened.
 struct found_file {
@@ -189,7 +198,9 @@ bool find(const char* name, found_file& file) {
             return false;
         }
         target[got] = '\0';
-        if (names_a_descriptor(target)) {  // /dev/stdin, through a link of its own
+        // /dev/stdin, through a link of its own, or a descriptor's link in
+        // /proc however its path is spelled (/proc/./self/fd/0).
+        if (names_a_descriptor(target) || in_proc(file.dir.fd)) {
             file.stream = true;
             return false;
         }
