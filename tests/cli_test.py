@@ -461,6 +461,15 @@ class InPlace(unittest.TestCase):
     def leftovers(self, directory=None):
         return sorted(n for n in os.listdir(directory or self.dir) if n.startswith(".morvel-"))
 
+    def copy_for_nobody(self):
+        # The tool copied where nobody can run it (the build tree may lie under
+        # a directory only root enters).
+        import shutil
+        bin_dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, bin_dir)
+        os.chmod(bin_dir, 0o755)
+        return shutil.copy(MORVEL, bin_dir)
+
     def faulty(self, fault, *args, **kw):
         if not WRITE_FAULT:
             self.skipTest("needs --write-fault")
@@ -562,14 +571,10 @@ class InPlace(unittest.TestCase):
         a = self.make("a")
         self.addCleanup(os.chmod, self.dir, 0o755)
         # root may write anywhere: the tool runs as nobody then, from a copy that
-        # nobody can reach (the build tree may lie under a directory only root enters).
+        # nobody can reach.
         tool, drop = MORVEL, None
         if os.geteuid() == 0:
-            import shutil
-            bin_dir = tempfile.mkdtemp()
-            self.addCleanup(shutil.rmtree, bin_dir)
-            os.chmod(bin_dir, 0o755)
-            tool = shutil.copy(MORVEL, bin_dir)
+            tool = self.copy_for_nobody()
             drop = lambda: (os.setgid(65534), os.setuid(65534))
         for mode, reason in ((0o555, b"cannot create a file in its directory: Permission denied"),
                              (0o333, b"cannot open its directory: Permission denied")):
@@ -588,11 +593,7 @@ class InPlace(unittest.TestCase):
         # group; that group gets no more than others have instead.
         if os.geteuid() != 0:
             self.skipTest("needs root to give files to other users")
-        import shutil
-        bin_dir = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, bin_dir)
-        os.chmod(bin_dir, 0o755)
-        tool = shutil.copy(MORVEL, bin_dir)
+        tool = self.copy_for_nobody()
         os.chmod(self.dir, 0o777)
         self.addCleanup(os.chmod, self.dir, 0o755)
         nobody = 65534
@@ -755,6 +756,7 @@ class Attributes(unittest.TestCase):
 
     TEXT = InPlace.TEXT
     make, read, leftovers, faulty = InPlace.make, InPlace.read, InPlace.leftovers, InPlace.faulty
+    copy_for_nobody = InPlace.copy_for_nobody
 
     def attributes(self, path):
         return {name: os.getxattr(path, name) for name in sorted(os.listxattr(path))}
@@ -801,11 +803,7 @@ class Attributes(unittest.TestCase):
         # other group's rights, or, narrowed, take a named user's away.
         if os.geteuid() != 0:
             self.skipTest("needs root to give files to other users")
-        import shutil
-        bin_dir = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, bin_dir)
-        os.chmod(bin_dir, 0o755)
-        tool = shutil.copy(MORVEL, bin_dir)
+        tool = self.copy_for_nobody()
         os.chmod(self.dir, 0o777)
         self.addCleanup(os.chmod, self.dir, 0o755)
         a, b = self.make("a", mode=0o640), self.make("b", mode=0o640)
