@@ -78,29 +78,37 @@ constexpr byte_set joined(byte_set set, byte c) {
     return set;
 }
 
-#if MORVEL_TIER_TABLE_LOOKUPS
-// The mask of the lanes whose byte is in a set, by one look-up by the low
-// four bits and one compare: the table holds each member at its low four
-// bits, and at every other entry j a byte whose low four bits are not j,
-// which no byte that looks up entry j can equal.
-struct nibble_table {
-    byte entry[16];
-    bool exact;  // no two members share their low four bits
+// A set tested by a table of N entries (16 or 64), looked up by the low bits
+// of a byte: the table holds each member at its low bits, and at every other
+// entry j a byte whose low bits are not j, which no byte that looks up entry
+// j can equal.
+template <unsigned N>
+struct byte_table {
+    byte entry[N];
+    bool exact;  // no two members share their low bits
 };
 
-constexpr nibble_table nibble_table_of(const byte_set& set) {
-    nibble_table t{};
+template <unsigned N>
+constexpr byte_table<N> byte_table_of(const byte_set& set) {
+    static_assert(N == 16 || N == 64, "a table is looked up by the low four or six bits");
+    byte_table<N> t{};
     t.exact = true;
-    for (unsigned j = 0; j < 16; ++j) t.entry[j] = static_cast<byte>(j ^ 1);
-    unsigned seen = 0;
+    for (unsigned j = 0; j < N; ++j) t.entry[j] = static_cast<byte>(j ^ 1);
+    uint64_t seen = 0;
     for (unsigned k = 0; k < set.count; ++k) {
-        const unsigned j = set.member[k] & 15u;
+        const unsigned j = set.member[k] & (N - 1);
         if ((seen >> j) & 1u) t.exact = false;
-        seen |= 1u << j;
+        seen |= uint64_t{1} << j;
         t.entry[j] = set.member[k];
     }
     return t;
 }
+
+#if MORVEL_TIER_TABLE_LOOKUPS
+// The mask of the lanes whose byte is in a set, by one look-up by the low
+// four bits and one compare.
+using nibble_table = byte_table<16>;
+constexpr nibble_table nibble_table_of(const byte_set& set) { return byte_table_of<16>(set); }
 
 constexpr nibble_table word_separator_table = nibble_table_of(word_separators);
 constexpr nibble_table title_separator_table = nibble_table_of(title_separators);
@@ -164,24 +172,8 @@ inline vec in_set(vec v, const byte_runs& r) {
 #if MORVEL_TIER_MASKS
 // The same test by 64 entries, looked up by the low six bits of a byte, for
 // sets whose members differ in those bits (NUL and the space among them).
-struct byte_table64 {
-    byte entry[64];
-    bool exact;
-};
-
-constexpr byte_table64 table64_of(const byte_set& set) {
-    byte_table64 t{};
-    t.exact = true;
-    for (unsigned j = 0; j < 64; ++j) t.entry[j] = static_cast<byte>(j ^ 1);
-    uint64_t seen = 0;
-    for (unsigned k = 0; k < set.count; ++k) {
-        const unsigned j = set.member[k] & 63u;
-        if ((seen >> j) & 1u) t.exact = false;
-        seen |= uint64_t{1} << j;
-        t.entry[j] = set.member[k];
-    }
-    return t;
-}
+using byte_table64 = byte_table<64>;
+constexpr byte_table64 table64_of(const byte_set& set) { return byte_table_of<64>(set); }
 
 inline uint64_t in_set_bits(vec v, vec table) { return simd::eq_bits(simd::look_up64(table, v), v); }
 
