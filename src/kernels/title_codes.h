@@ -40,10 +40,8 @@ constexpr minor_code_sets make_minor_code_sets() {
     };
     for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
         const char* w = *entry;
-        const size_t length = word_length(w);
-        for (size_t k = 0; k < length; ++k)
-            if (!is_small(static_cast<byte>(w[k]))) s.exact = false;
-        if (!s.exact || length < 1 || length > 3) return s.exact = false, s;
+        const size_t length = minor_word_length(w);
+        if (!s.exact || length == 0) return s.exact = false, s;
         const byte c0 = code_of(static_cast<byte>(w[0]));
         if (length == 1) {
             s.first[c0] |= 0x80;

@@ -17,10 +17,14 @@ struct minor_sets {
     bool exact;
 };
 
-constexpr size_t word_length(const char* w) {
+// The length of a minor word of one to three small letters; 0 for any other.
+constexpr size_t minor_word_length(const char* w) {
     size_t n = 0;
-    while (w[n] != '\0') ++n;
-    return n;
+    while (w[n] != '\0') {
+        if (!is_small(static_cast<byte>(w[n]))) return 0;
+        ++n;
+    }
+    return n <= 3 ? n : 0;
 }
 
 // The look-ups find exactly the minor words when every word is one to three
@@ -41,10 +45,8 @@ constexpr minor_sets make_minor_sets() {
     };
     for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
         const char* w = *entry;
-        const size_t length = word_length(w);
-        for (size_t k = 0; k < length; ++k)
-            if (!is_small(static_cast<byte>(w[k]))) s.exact = false;
-        if (!s.exact || length < 1 || length > 3) return s.exact = false, s;
+        const size_t length = minor_word_length(w);
+        if (!s.exact || length == 0) return s.exact = false, s;
         const byte c = static_cast<byte>(w[0]);
         if (length == 1) {
             s.first[claim(s.first_letter, c)] |= 0x80;
