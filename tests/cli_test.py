@@ -470,6 +470,15 @@ class InPlace(unittest.TestCase):
         os.chmod(bin_dir, 0o755)
         return shutil.copy(MORVEL, bin_dir)
 
+    def nobody_may_write_here(self):
+        # Root only, the test directory opened to nobody; the tool nobody runs.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give files to other users")
+        tool = self.copy_for_nobody()
+        os.chmod(self.dir, 0o777)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        return tool
+
     def faulty(self, fault, *args, **kw):
         if not WRITE_FAULT:
             self.skipTest("needs --write-fault")
@@ -591,11 +600,7 @@ class InPlace(unittest.TestCase):
         # new file: its set-user-ID bit (set-group-ID bit) would name nobody
         # (nobody's group), and the group's bits would be granted to nobody's
         # group; that group gets no more than others have instead.
-        if os.geteuid() != 0:
-            self.skipTest("needs root to give files to other users")
-        tool = self.copy_for_nobody()
-        os.chmod(self.dir, 0o777)
-        self.addCleanup(os.chmod, self.dir, 0o755)
+        tool = self.nobody_may_write_here()
         nobody = 65534
         for (uid, gid, mode), want in (
             ((nobody, 0, 0o640), (nobody, nobody, 0o600)),
@@ -756,7 +761,7 @@ class Attributes(unittest.TestCase):
 
     TEXT = InPlace.TEXT
     make, read, leftovers, faulty = InPlace.make, InPlace.read, InPlace.leftovers, InPlace.faulty
-    copy_for_nobody = InPlace.copy_for_nobody
+    copy_for_nobody, nobody_may_write_here = InPlace.copy_for_nobody, InPlace.nobody_may_write_here
 
     def attributes(self, path):
         return {name: os.getxattr(path, name) for name in sorted(os.listxattr(path))}
@@ -801,11 +806,7 @@ class Attributes(unittest.TestCase):
         # The ACL's group entry and mask are meant for the original's group:
         # on a new file of nobody's group they would grant that group the
         # other group's rights, or, narrowed, take a named user's away.
-        if os.geteuid() != 0:
-            self.skipTest("needs root to give files to other users")
-        tool = self.copy_for_nobody()
-        os.chmod(self.dir, 0o777)
-        self.addCleanup(os.chmod, self.dir, 0o755)
+        tool = self.nobody_may_write_here()
         a, b = self.make("a", mode=0o640), self.make("b", mode=0o640)
         subprocess.run(["setfacl", "-m", "u:daemon:rw", a], check=True)
         os.chown(a, 65534, 0)
