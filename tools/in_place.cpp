@@ -256,16 +256,7 @@ void remove_temporary() {
 constexpr std::size_t attribute_size_most = 65536;
 
 struct attribute_memory {
-    char* from_names = nullptr;
-    char* to_names = nullptr;
-    char* value = nullptr;
-    char* other = nullptr;
-    ~attribute_memory() {
-        std::free(from_names);
-        std::free(to_names);
-        std::free(value);
-        std::free(other);
-    }
+    malloced<char> from_names, to_names, value, other;
 };
 
 // The names of fd's attributes into names (allocated), their total length
@@ -293,30 +284,32 @@ int copy_attributes_or_fail(int from, int to, const char*& failed, attribute_mem
     failed = "";
     ssize_t from_size = 0;
     ssize_t to_size = 0;
-    if (!list_attributes(from, memory.from_names, from_size) || !list_attributes(to, memory.to_names, to_size))
+    if (!list_attributes(from, memory.from_names.p, from_size) || !list_attributes(to, memory.to_names.p, to_size))
         return errno;
-    for (const char* name = memory.to_names; name < memory.to_names + to_size; name += std::strlen(name) + 1) {
-        if (listed(memory.from_names, from_size, name)) continue;
+    for (const char* name = memory.to_names.p; name < memory.to_names.p + to_size;
+         name += std::strlen(name) + 1) {
+        if (listed(memory.from_names.p, from_size, name)) continue;
         failed = name;
         if (fremovexattr(to, name) != 0) return errno;
     }
     if (from_size == 0) return 0;
-    memory.value = static_cast<char*>(std::malloc(attribute_size_most));
-    memory.other = static_cast<char*>(std::malloc(attribute_size_most));
-    if (memory.value == nullptr || memory.other == nullptr) {
+    memory.value.p = static_cast<char*>(std::malloc(attribute_size_most));
+    memory.other.p = static_cast<char*>(std::malloc(attribute_size_most));
+    if (memory.value.p == nullptr || memory.other.p == nullptr) {
         failed = "";
         return ENOMEM;
     }
-    for (const char* name = memory.from_names; name < memory.from_names + from_size; name += std::strlen(name) + 1) {
+    for (const char* name = memory.from_names.p; name < memory.from_names.p + from_size;
+         name += std::strlen(name) + 1) {
         failed = name;
-        const ssize_t size = fgetxattr(from, name, memory.value, attribute_size_most);
+        const ssize_t size = fgetxattr(from, name, memory.value.p, attribute_size_most);
         if (size < 0) return errno;
-        if (fsetxattr(to, name, memory.value, static_cast<std::size_t>(size), 0) == 0) continue;
+        if (fsetxattr(to, name, memory.value.p, static_cast<std::size_t>(size), 0) == 0) continue;
         // One that may not be set (a security label) is no loss when the new
         // file already has it as it was.
         const int error = errno;
-        const ssize_t has = fgetxattr(to, name, memory.other, attribute_size_most);
-        if (has != size || std::memcmp(memory.value, memory.other, static_cast<std::size_t>(size)) != 0) return error;
+        const ssize_t has = fgetxattr(to, name, memory.other.p, attribute_size_most);
+        if (has != size || std::memcmp(memory.value.p, memory.other.p, static_cast<std::size_t>(size)) != 0) return error;
     }
     return 0;
 }

@@ -222,21 +222,15 @@ int run(int argc, char** argv) {
     // The memory of a run, released at its end: room for the lists of the
     // command line, then the two blocks, the only memory the conversion needs.
     struct memory {
-        void* lists = nullptr;
-        char* in = nullptr;
-        char* out = nullptr;
-        ~memory() {
-            std::free(lists);
-            std::free(in);
-            std::free(out);
-        }
+        malloced<const char*> lists;
+        malloced<char> in, out;
     } held;
     const std::size_t arguments = static_cast<std::size_t>(argc) + 1;
-    held.lists = std::malloc(2 * arguments * sizeof(const char*));
-    if (held.lists == nullptr) return out_of_memory();
+    held.lists.p = static_cast<const char**>(std::malloc(2 * arguments * sizeof(const char*)));
+    if (held.lists.p == nullptr) return out_of_memory();
 
     options opt;
-    opt.texts = static_cast<const char**>(held.lists);
+    opt.texts = held.lists.p;
     opt.files = opt.texts + arguments;
     int status = parse(argc, argv, opt);
     if (status >= 0) return status;
@@ -245,11 +239,11 @@ int run(int argc, char** argv) {
     if (status >= 0) return status;
     if (opt.file_count == 0 && opt.text_count == 0) opt.files[opt.file_count++] = "-";
 
-    held.in = static_cast<char*>(std::malloc(input_buffer::size));
-    held.out = static_cast<char*>(std::malloc(block));
-    if (held.in == nullptr || held.out == nullptr) return out_of_memory();
-    output out(held.out);
-    input_buffer buffer(held.in);
+    held.in.p = static_cast<char*>(std::malloc(input_buffer::size));
+    held.out.p = static_cast<char*>(std::malloc(block));
+    if (held.in.p == nullptr || held.out.p == nullptr) return out_of_memory();
+    output out(held.out.p);
+    input_buffer buffer(held.in.p);
     converter conv(static_cast<morvel::style>(style_index), opt.mode, out);
 
     if (opt.text_count != 0) return convert_texts(opt.texts, opt.text_count, conv, out);

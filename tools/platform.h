@@ -6,8 +6,19 @@
 #define MORVEL_TOOLS_PLATFORM_H
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace tool {
+
+// A block from std::malloc, freed as its holder ends (none while p is null).
+template <class T>
+struct malloced {
+    T* p = nullptr;
+    malloced() = default;
+    malloced(const malloced&) = delete;
+    malloced& operator=(const malloced&) = delete;
+    ~malloced() { std::free(p); }
+};
 
 // One read or write of at most n bytes, retried when a signal interrupts it:
 // the bytes moved, 0 at the end of the input, or -1 with errno set.
