@@ -17,7 +17,7 @@ const simd = instantiate(path.join(__dirname, '..', 'prebuilds', 'morvel.wasm'))
 const plainFile = path.join(built, 'morvel-plain.wasm');
 const plain = fs.existsSync(plainFile) ? instantiate(plainFile) : null;
 
-// A small generator with a seed, so that a failure names the texts it saw.
+// A small seeded generator: a failing case is made again from its seed.
 function random(seed) {
   let x = seed >>> 0 || 1;
   return (n) => {
