@@ -4,7 +4,7 @@
 // copied to prebuilds/morvel.wasm, where wasm-node.js and browser.mjs load
 // it; and wasm.cjs, which require() reads in Node, is written from wasm.mjs
 // with its `export` words taken out, so that both module systems run one
-// source. npm runs it beside build.js (the scripts `prepare` and `pretest`).
+// source. npm runs it beside build.js (the scripts `prepack` and `pretest`).
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');

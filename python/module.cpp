@@ -298,6 +298,12 @@ int exec_module(PyObject* module) {
 
 PyModuleDef_Slot slots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+#if PY_VERSION_HEX >= 0x030D0000
+    // Nothing of the module is shared between calls but constants, and each
+    // call reads its argument through a buffer held for the call: a
+    // free-threaded interpreter need not enable the GIL when importing it.
+    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
+#endif
     {0, nullptr},
 };
 

@@ -13,6 +13,7 @@ import random
 import re
 import subprocess
 import sys
+import sysconfig
 import textwrap
 import threading
 import unittest
@@ -356,6 +357,11 @@ class BoundaryTest(unittest.TestCase):
         for thread in threads:
             thread.join()
         self.assertEqual(failures, [])
+
+    @unittest.skipUnless(sysconfig.get_config_var("Py_GIL_DISABLED"), "needs a free-threaded CPython")
+    def test_import_keeps_the_gil_disabled(self):
+        # A module without the Py_mod_gil slot turns the GIL back on when imported.
+        self.assertFalse(sys._is_gil_enabled())
 
 
 def resident_bytes():

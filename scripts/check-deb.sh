@@ -5,23 +5,24 @@
 # the source directory), checks them with lintian (no error and no warning
 # that debian/*.lintian-overrides does not explain), installs them with dpkg -i
 # on the system's own paths and uses them there: the tool converts, `man
-# morvel` shows its page, C and C++ consumers build against the installed
-# headers through find_package and through pkg-config and run with the
+# morvel` shows its page, and `autopkgtest ... -- null` runs the packages'
+# own tests (debian/tests): the tool's suite tests/cli_test.py against the
+# installed tool and library, and C and C++ consumers built against the
+# installed headers through find_package and through pkg-config, run with the
 # library found on the loader's default path. Then removes them (dpkg -r) and
 # checks that none of their files is left and that dpkg keeps nothing of them
 # for a purge.
 #
 #   scripts/check-deb.sh      (as root; build/deb; the packages must not be
 #                              installed already)
-# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config and the build's own
-# packages (scripts/packages-dev.txt).
+# Needs dpkg-dev, debhelper, lintian, man-db, autopkgtest, pkg-config and the
+# build's own packages (scripts/packages-dev.txt).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 packages=(tavrin-morvel tavrin-morvel-dev morvel)
 out=$PWD/build/deb
 arch=$(dpkg --print-architecture)
-triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 [[ $(id -u) == 0 ]] || fail "dpkg -i needs root"
 installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q ' installed$'; }
 for package in "${packages[@]}"; do
@@ -75,37 +76,14 @@ page=$(MANPAGER=cat MANWIDTH=80 man morvel 2>&1)
 grep -q 'change the letter case of text' <<<"$page" || { echo "$page" >&2; fail "man morvel shows no page"; }
 [[ -f /usr/share/doc/tavrin-morvel/copyright ]] || fail "no licence in /usr/share/doc/tavrin-morvel"
 
-say "consumers through find_package, with nothing but the system's paths"
+# The tool's suite and the consumers' builds are the packages' own tests
+# (debian/tests/control), run on this system with nothing but its paths.
+say "autopkgtest: debian/tests against the installed packages"
 unset CMAKE_PREFIX_PATH PKG_CONFIG_PATH LD_LIBRARY_PATH
-consumer=$out/consumer
-cmake -S tests/install -B "$consumer" -G Ninja >"$out/consumer.log"
-grep -qF "morvel $(dpkg-parsechangelog -l debian/changelog -S Version) from /usr/lib/$triplet/cmake/morvel" \
-  "$out/consumer.log" || { cat "$out/consumer.log" >&2; fail "find_package(morvel) did not find the installed package"; }
-cmake --build "$consumer" >/dev/null
-# Each of the three compiled against the installed header, none against the tree's.
-deps=$(ninja -C "$consumer" -t deps)
-[[ $(grep -c '^ */usr/include/morvel.h$' <<<"$deps") == 3 ]] && ! grep -qF "$PWD/include/" <<<"$deps" ||
-  { echo "$deps" >&2; fail "the consumers were not all compiled against /usr/include/morvel.h"; }
-for program in consumer_c consumer_cxx consumer_hpp; do
-  "$consumer/$program"
-done
-
-say "consumers through pkg-config"
-[[ $(pkg-config --modversion morvel) == "$(dpkg-parsechangelog -l debian/changelog -S Version)" ]] ||
-  fail "pkg-config --modversion morvel gives $(pkg-config --modversion morvel)"
-# shellcheck disable=SC2046
-cc -std=c89 -pedantic -Wall -Wextra -Werror tests/install/consumer.c -o "$out/pc_consumer" \
-  -I"$consumer" $(pkg-config --cflags --libs morvel)
-# shellcheck disable=SC2046
-c++ -std=c++17 -Wall -Wextra -Werror tests/install/consumer_hpp.cpp -o "$out/pc_consumer_hpp" \
-  -I"$consumer" $(pkg-config --cflags --libs morvel)
-for program in pc_consumer pc_consumer_hpp; do
-  # Found on the loader's default path (/lib/<triplet> is /usr/lib/<triplet> on a merged /usr).
-  loaded=$(ldd "$out/$program" | sed -n 's/^\ttavrin-morvel.so => \([^ ]*\) .*/\1/p')
-  [[ -n $loaded && $(readlink -f "$loaded") == "$(readlink -f "/usr/lib/$triplet/tavrin-morvel.so")" ]] ||
-    fail "$program loads '${loaded:-nothing}', not /usr/lib/$triplet/tavrin-morvel.so"
-  "$out/$program"
-done
+autopkgtest --no-built-binaries "$out/src/" -- null >"$out/autopkgtest.log" 2>&1 ||
+  { tail -n 60 "$out/autopkgtest.log" >&2; fail "autopkgtest failed (the whole log: $out/autopkgtest.log)"; }
+grep -E '^(Ran |OK|C |C\+\+ |consumers:)' "$out/autopkgtest.log" | sed 's/^/   /'
+sed -n '/@@@@ summary$/,$p' "$out/autopkgtest.log" | tail -n +2
 
 say "dpkg -r"
 dpkg -r "${packages[@]}" >/dev/null

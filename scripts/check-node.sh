@@ -13,7 +13,8 @@
 # on the addon, with MORVEL_WASM=1 on the module, again on the module once the
 # addon is removed, and through the package's browser entry (`exports`
 # condition "browser", with a fetch that reads files); and test/types.ts
-# compiles with `tsc --strict`, with no @types/node.
+# (require's types) and test/types.mts (import's, with the default export)
+# compile with `tsc --strict`, with no @types/node.
 # When `npm ci` fails because the registry cannot be reached, prints a SKIP
 # line and exits 0; any other failure fails.
 #
@@ -86,7 +87,7 @@ tarball=$(tail -n 1 "$work/pack.log")
 contents=$(tar -tzf "$work/$tarball" | sort)
 echo "$contents" | sed 's/^/   /'
 platform=$(node -p 'process.platform + "-" + process.arch')
-for file in README.md LICENSE package.json index.js index.mjs index.d.ts wasm-node.js wasm.cjs wasm.mjs browser.mjs \
+for file in README.md LICENSE package.json index.js index.mjs index.d.ts index.d.mts wasm-node.js wasm.cjs wasm.mjs browser.mjs \
   prebuilds/morvel.wasm "prebuilds/$platform/morvel.node"; do
   grep -qx "package/$file" <<<"$contents" || fail "the tarball lacks $file"
 done
@@ -158,7 +159,13 @@ rm -r "node_modules/morvel/prebuilds/$platform"
 
 say "test/types.ts with tsc --strict against the installed package, with no @types/node"
 [[ ! -e node_modules/@types/node ]] || fail "the fresh project has @types/node"
-cp "$node_dir/test/types.ts" .
+cp "$node_dir/test/types.ts" "$node_dir/test/types.mts" .
 "$node_dir/node_modules/.bin/tsc" --strict --noEmit --module commonjs --target es2020 types.ts
+# An ES module's import as Node resolves it (the exports' "import"
+# condition), and as a bundler does for the browser entry, with no default
+# made up for a module that declares none.
+"$node_dir/node_modules/.bin/tsc" --strict --noEmit --module nodenext --target es2020 types.mts
+"$node_dir/node_modules/.bin/tsc" --strict --noEmit --module esnext --moduleResolution bundler \
+  --allowSyntheticDefaultImports false --target es2020 types.mts
 
 echo "check-node: all passed"

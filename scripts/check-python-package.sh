@@ -12,25 +12,50 @@
 #    sdist's sources removed; then the module's tests run from another
 #    directory against each installed package.
 # 2. Every CPython on this machine (the one of 1 again, python3.N on PATH,
-#    /usr/bin/python3, pyenv's versions), from the oldest that setup.cfg's
-#    python_requires names up: where it has setuptools, `pip install` of one
+#    /usr/bin/python3, pyenv's versions), from the oldest that pyproject.toml's
+#    requires-python names up: where it has setuptools, `pip install` of one
 #    shared copy of the tree into a fresh venv (the interpreters build one
 #    after another in the same tree, two of them of one version, and a CMake
 #    cache there must hold each one's own headers), and its metadata checked
 #    as in 1 (name, version, license, this version's classifier, the
 #    package's files), else the module built with CMake against it in a
 #    fresh build directory; then the tests. An interpreter older than
-#    python_requires is skipped, and the summary names every interpreter
-#    tested and skipped.
+#    requires-python is skipped, and the summary names every interpreter
+#    tested and skipped. A venv whose setuptools is older than 61 (which
+#    reads no [project] table) or which lacks wheel gets them offline from
+#    the wheels on this machine (build_tools below).
 #
 #   scripts/check-python-package.sh      (PYTHON=... picks the interpreter of 1)
 # Needs: python3-dev python3-venv python3-setuptools python3-wheel python3-pip
+#        python3-wheel-whl
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source_dir=$PWD
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-python.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 unset MORVEL_LIBRARY PYTHONPATH LD_LIBRARY_PATH CMAKE_ARGS
+
+# The oldest Python the package claims, as its metadata states it: ">=3.8".
+requires_python=$(sed -n 's/^requires-python *= *"\(>=[0-9.]*\)" *$/\1/p' pyproject.toml)
+[[ -n $requires_python ]] || fail 'no requires-python = ">=X.Y" in pyproject.toml'
+
+# setuptools 61 or newer and wheel in a venv where the interpreter's own are
+# older or missing (pyenv's CPython 3.8 and 3.9 bring setuptools 56 and 58,
+# none brings wheel), offline, as a user would add them with pip: setuptools
+# from the wheels that the machine's CPythons bundle for ensurepip (Debian's
+# setuptools wheel is patched for Debian's Python alone), wheel from
+# Debian's. Nothing is installed where both are there.
+bundled=("${PYENV_ROOT:-$HOME/.pyenv}"/versions/*/lib/python3*/ensurepip/_bundled)
+build_tools() {
+  if ! "$1" -c 'import setuptools, sys; sys.exit(int(setuptools.__version__.split(".")[0]) < 61)'; then
+    local links=() dir
+    for dir in "${bundled[@]}"; do [[ -d $dir ]] && links+=(--find-links "$dir"); done
+    "$1" -m pip install -q --no-index "${links[@]}" 'setuptools>=61' ||
+      fail "$1 has a setuptools older than 61 and no newer one is at hand"
+  fi
+  "$1" -c 'import wheel' 2>/dev/null ||
+    "$1" -m pip install -q --no-index --find-links /usr/share/python-wheels wheel
+}
 
 # Functions of the extension module compiled for the AVX2 tier.
 avx2_functions() { nm -C "$1" | grep -c 'morvel::avx2::' || true; }
@@ -64,6 +89,7 @@ say "the sources (tracked and new files) copied to $work/src"
 copy_tree "$work/src"
 "$python" -m venv --system-site-packages "$work/venv"
 venv_python=$work/venv/bin/python
+build_tools "$venv_python"
 module_of() { "$venv_python" - "$1" <<'PY'
 import sys, sysconfig, zipfile
 wheel = zipfile.ZipFile(sys.argv[1])
@@ -109,6 +135,7 @@ echo "${sdist##*/}"
 
 say "pip install of the copy into one venv, of the sdist into another, then the copy removed"
 "$python" -m venv --system-site-packages "$work/venv-sdist"
+build_tools "$work/venv-sdist/bin/python"
 (cd "$work" && "$venv_python" -m pip install -q --no-build-isolation --no-index "$work/src")
 (cd "$work" && "$work/venv-sdist/bin/python" -m pip install -q --no-build-isolation --no-index "$sdist")
 rm -rf "$work/src" "$work/sdist"
@@ -122,8 +149,8 @@ check_installed() {
   (
   cd "$tests_dir"
   site=$("$venv_python" -c 'import sysconfig; print(sysconfig.get_paths()["platlib"])')
-  "$venv_python" -B - "$site" "$source_dir/setup.cfg" <<'PY' || fail "the installed package is not the one in the venv, or its metadata"
-import configparser, os, sys
+  "$venv_python" -B - "$site" "$requires_python" <<'PY' || fail "the installed package is not the one in the venv, or its metadata"
+import os, sys
 import morvel
 from importlib.metadata import files, metadata
 site = sys.argv[1]
@@ -133,12 +160,12 @@ assert os.path.dirname(morvel._morvel.__file__) == os.path.join(site, "morvel")
 assert morvel.title("a WALK in the park") == "A Walk in the Park"
 assert morvel.upper(b"caf\xc3\xa9") == b"CAF\xc3\xa9"
 meta = metadata("morvel")
-config = configparser.ConfigParser()
-config.read(sys.argv[2])
 print("Name:", meta["Name"], "| Version:", meta["Version"], "| License:", meta["License"],
       "| Requires-Python:", meta["Requires-Python"])
 assert meta["Name"] == "morvel" and meta["Version"] == morvel.__version__ and meta["License"] == "MIT", meta
-assert meta["Requires-Python"] == config["options"]["python_requires"], meta["Requires-Python"]
+assert meta["Requires-Python"] == sys.argv[2], meta["Requires-Python"]
+# The long description is the Python package's own README.
+assert meta.get_payload().startswith("# morvel for Python\n"), meta.get_payload()[:80]
 classifiers = meta.get_all("Classifier")
 assert "License :: OSI Approved :: MIT License" in classifiers, classifiers
 version = "Programming Language :: Python :: %d.%d" % sys.version_info[:2]
@@ -160,8 +187,7 @@ for venv in venv venv-sdist; do
 done
 
 # 2. Every CPython on the machine, from the oldest claimed.
-oldest=$(sed -n 's/^python_requires *= *>= *\([0-9.]*\) *$/\1/p' setup.cfg)
-[[ -n $oldest ]] || fail "no python_requires = >=X.Y in setup.cfg"
+oldest=${requires_python#>=}
 # The interpreter of 1 first: it builds here too, so that two interpreters of
 # one version (pyenv's and Debian's) build in the same tree.
 candidates=("$python" python3 /usr/bin/python3)
@@ -181,7 +207,7 @@ print(os.path.realpath(sys.executable), platform.python_version(), platform.pyth
   seen+="$real "
   [[ $implementation == CPython ]] || { skipped+=("$version ($implementation)"); continue; }
   if ! "$candidate" -c "import sys; sys.exit(sys.version_info < tuple(map(int, '$oldest'.split('.'))))"; then
-    echo "SKIP: Python $version ($real): older than python_requires >=$oldest"
+    echo "SKIP: Python $version ($real): older than requires-python >=$oldest"
     skipped+=("$version (older than $oldest)")
     continue
   fi
@@ -189,6 +215,7 @@ print(os.path.realpath(sys.executable), platform.python_version(), platform.pyth
   if "$candidate" -c 'import setuptools, venv, ensurepip' 2>/dev/null; then
     say "Python $version ($real): pip install into a fresh venv"
     "$candidate" -m venv --system-site-packages "$dir"
+    build_tools "$dir/bin/python"
     (cd "$work" && "$dir/bin/python" -m pip install -q --no-build-isolation --no-index "$work/shared-src")
     # A build directory configured for this interpreter: its headers are the
     # ones a CMake cache in the tree found, not another interpreter's.
