@@ -50,15 +50,9 @@ struct style {
 };
 
 // In the order of morvel::style, so that the core is asked for the same style.
-const style styles[] = {
-    {"lower", morvel_lower, reference<ref::lower>},
-    {"upper", morvel_upper, reference<ref::upper>},
-    {"inverse", morvel_inverse, reference<ref::inverse>},
-    {"alternating", morvel_alternating, reference<ref::alternating>},
-    {"sentence", morvel_sentence, reference<ref::sentence>},
-    {"capitalized", morvel_capitalized, reference<ref::capitalized>},
-    {"title", morvel_title, reference<ref::title>},
-};
+#define MORVEL_FUZZ_STYLE(name, kind) {#name, morvel_##name, reference<ref::name>},
+const style styles[] = {MORVEL_STYLES(MORVEL_FUZZ_STYLE)};
+#undef MORVEL_FUZZ_STYLE
 
 // memcmp for ranges that may be empty (and then have null pointers).
 bool same(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }

@@ -4,7 +4,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 
-const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];
+const { STYLES } = require('./test/vectors.js');
 const WORDS = 'a WALK in the Park. THE end of the ROAD? yes! Hello, World ';
 
 // Eight texts of `size` bytes of ASCII words in mixed case, each from another

@@ -23,9 +23,9 @@ import morvel
 # The plain statements of the styles and the sample conversions, shared with
 # the host's tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
-from reference import REFERENCE as REFERENCES, read_vectors  # noqa: E402
+from reference import REFERENCE as REFERENCES, read_lists, read_vectors  # noqa: E402
 
-STYLES = ("lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title")
+STYLES = tuple(style["name"] for style in read_lists()["styles"])
 
 # The rows of tests/vectors.tsv, as bytes.
 VECTORS = read_vectors()

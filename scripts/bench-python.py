@@ -13,6 +13,7 @@ module from DIR/python instead, as built there.
 """
 
 import argparse
+import json
 import os
 import platform
 import subprocess
@@ -21,17 +22,20 @@ import timeit
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SIZES = (18, 256, 4096, 65536)
-# Each style and the built-in method set beside it: the same rule for lower,
-# upper and inverse; other rules for sentence and both title styles.
-PAIRS = [
-    ("lower", "lower"),
-    ("upper", "upper"),
-    ("inverse", "swapcase"),
-    ("alternating", None),
-    ("sentence", "capitalize"),
-    ("capitalized", "title"),
-    ("title", "title"),
-]
+# The built-in method set beside each style: the same rule for lower, upper
+# and inverse; other rules for sentence and both title styles; none for a
+# style not named here.
+BUILTINS = {
+    "lower": "lower",
+    "upper": "upper",
+    "inverse": "swapcase",
+    "sentence": "capitalize",
+    "capitalized": "title",
+    "title": "title",
+}
+# Each style of tests/lists.json (as the core's headers state them), in order.
+with open(os.path.join(ROOT, "tests", "lists.json")) as lists:
+    PAIRS = [(style["name"], BUILTINS.get(style["name"])) for style in json.load(lists)["styles"]]
 PROSE = "a WALK in the Park. The quick BROWN fox jumps over the lazy dog! Of mice and men? "
 
 

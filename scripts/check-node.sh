@@ -67,7 +67,7 @@ if [[ -f $asan && -f $ubsan ]]; then
   cp index.js wasm-node.js wasm.cjs "$work/asan/"
   cp prebuilds/morvel.wasm "$work/asan/prebuilds/"
   cp test/morvel.test.js test/vectors.js "$work/asan/test/"
-  cp ../tests/vectors.tsv "$work/tests/"
+  cp ../tests/vectors.tsv ../tests/lists.json "$work/tests/"
   cp ../build/node-asan/morvel.node "$work/asan/prebuilds/$platform/"
   (cd "$work/asan" && ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1 LD_PRELOAD="$asan $ubsan" \
     node --test test/morvel.test.js | grep -E '^# (tests|pass|fail)')

@@ -63,7 +63,7 @@ avx2_functions() { nm -C "$1" | grep -c 'morvel::avx2::' || true; }
 # The tests, from a directory of their own, with the interpreter given.
 tests_dir=$work/elsewhere
 mkdir "$tests_dir"
-cp python/test_morvel.py tests/reference.py tests/vectors.tsv "$tests_dir/"
+cp python/test_morvel.py tests/reference.py tests/vectors.tsv tests/lists.json "$tests_dir/"
 run_tests() { (cd "$tests_dir" && "$@" -B -m unittest -q test_morvel); }
 
 copy_tree() {

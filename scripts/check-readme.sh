@@ -49,9 +49,9 @@ got=$(cd / && "$run/example")
 # claim whose input is a command runs it with the tool on PATH, and its
 # result must be a line of what it prints.
 claims=$(python3 - <<'PY'
-import re
+import json, re
 readme = open("README.md", encoding="utf-8").read()
-styles = "lower|upper|inverse|alternating|sentence|capitalized|title"
+styles = "|".join(style["name"] for style in json.load(open("tests/lists.json"))["styles"])
 for row in re.findall(r"^\| `morvel_(\w+)` \|.*«(.*)» → «(.*)» \|$", readme, re.M):
     print("\t".join(row))
 section = readme.split("### What the rules do to real text", 1)[1].split("\n### ", 1)[0]

@@ -84,10 +84,10 @@ fill(os.path.join(work, "lines"), machine_text(min(size, 64 << 20)))
 EOF
 
 python3 - "$work" "$host" "$runs" "$mib" "${COMPARE_CPU:-}" "$nul_mib" <<'EOF'
-import os, statistics, subprocess, sys, time
+import json, os, statistics, subprocess, sys, time
 work, host, runs, mib, cpu, nul_mib = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
 model = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown CPU")
-styles = ["lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title"]
+styles = [style["name"] for style in json.load(open("tests/lists.json"))["styles"]]
 commands = [("cat", ["cat"]), ("tr a-z A-Z", ["tr", "a-z", "A-Z"])]
 commands += [("morvel " + s, [host, s]) for s in styles]
 commands += [("morvel --lines " + s, [host, "--lines", s]) for s in styles]

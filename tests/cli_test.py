@@ -25,7 +25,7 @@ import tempfile
 import threading
 import unittest
 
-from reference import REFERENCE  # the plain styles, beside this file
+from reference import REFERENCE, read_lists  # the plain styles and the lists, beside this file
 
 MORVEL = None
 TINY_BLOCK = None
@@ -33,7 +33,7 @@ WRITE_FAULT = None
 LIBRARY = None
 RUNNER = []
 
-STYLES = ["lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title"]
+STYLES = [style["name"] for style in read_lists()["styles"]]
 
 
 def run(*args, stdin=b"", program=None, timeout=120):

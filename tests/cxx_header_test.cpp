@@ -26,10 +26,8 @@ struct Style {
 
 // Each overload taken by its own address, so that every one of them runs; in
 // the order of morvel.h.
-#define STYLE(name) \
-    Style { #name, morvel::name, morvel::name, morvel::name }
-const Style styles[] = {STYLE(lower),    STYLE(upper),       STYLE(inverse), STYLE(alternating),
-                        STYLE(sentence), STYLE(capitalized), STYLE(title)};
+#define STYLE(name) Style{#name, morvel::name, morvel::name, morvel::name},
+const Style styles[] = {MORVEL_VECTOR_STYLES(STYLE)};
 #undef STYLE
 
 // A view of exactly the text's bytes in a block of their size, with no NUL

@@ -6,6 +6,7 @@ which touch only the ASCII letters with no locale, they share nothing with
 src/plain.h or tests/reference.h. Also the reader of the sample conversions
 in vectors.tsv, which sits beside this file."""
 
+import json
 import os
 import re
 
@@ -81,6 +82,15 @@ REFERENCE = {
 
 
 VECTORS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vectors.tsv")
+LISTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lists.json")
+
+
+def read_lists(path=LISTS):
+    """lists.json: the styles (name, kind, export) and the minor words as the
+    core's headers state them (tests/lists.cpp writes it), for the tests that
+    call every style; the oracles above keep their own words on purpose."""
+    with open(path) as f:
+        return json.load(f)
 
 _ESCAPE = re.compile(rb"\\(x[0-9A-Fa-f]{2}|.?)", re.S)
 _NAMED = {b"t": b"\t", b"n": b"\n", b"r": b"\r", b"v": b"\v", b"f": b"\f", b"\\": b"\\"}

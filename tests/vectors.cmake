@@ -1,10 +1,25 @@
 # Makes of tests/vectors.tsv a C header that C and C++ hosts include:
 #   struct morvel_vector { const char *style; int index; const char *in, *want; };
 #   static const struct morvel_vector morvel_vectors[MORVEL_VECTOR_COUNT];
+#   MORVEL_VECTOR_STYLES(X): X(name) for each style, in the order of morvel.h
+# The styles are those of tests/lists.json (what src/styles.h states).
 # Included, morvel_vectors_header(OUTPUT) writes the header at configure time
 # (configuring again when the file changes). As a script:
 #   cmake -DOUTPUT=dir/morvel_vectors.h -P tests/vectors.cmake
 set(morvel_vectors_file "${CMAKE_CURRENT_LIST_DIR}/vectors.tsv")
+set(morvel_lists_file "${CMAKE_CURRENT_LIST_DIR}/lists.json")
+
+# The styles' names, in order, from tests/lists.json, which morvel_lists
+# writes one style a line.
+function(morvel_read_styles out)
+  file(READ "${morvel_lists_file}" json)
+  string(REGEX MATCHALL "\"name\": \"[a-z_]+\"" names "${json}")
+  string(REGEX REPLACE "\"name\": \"([a-z_]+)\"" "\\1" names "${names}")
+  if(NOT names)
+    message(FATAL_ERROR "${morvel_lists_file}: no style")
+  endif()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
 
 function(morvel_vectors_header output)
   file(READ "${morvel_vectors_file}" text)
@@ -27,7 +42,7 @@ function(morvel_vectors_header output)
   string(REPLACE "\"" "\\\"" text "${text}")
   string(REPLACE "?" "\\?" text "${text}")
   string(REGEX REPLACE "(\\\\x[0-9a-fA-F][0-9a-fA-F])" "\\1\"\"" text "${text}")
-  set(styles lower upper inverse alternating sentence capitalized title)
+  morvel_read_styles(styles)
   string(JOIN "|" any_style ${styles})
   string(REGEX REPLACE "(${any_style})\t([^\t\n]*)\t([^\t\n]*)\n" "    {\"\\1\", \"\\2\", \"\\3\"},\n" rows "${text}")
   string(REGEX REPLACE "    {[^\n]*},\n" "" rest "${rows}")
@@ -43,16 +58,22 @@ function(morvel_vectors_header output)
   endforeach()
   string(REGEX MATCHALL "\n" lines "${rows}")
   list(LENGTH lines count)
+  list(LENGTH styles style_count)
+  list(JOIN styles ") X(" style_list)
   file(WRITE "${output}.new" "\
-/* Made by tests/vectors.cmake from tests/vectors.tsv: change that file. */
+/* Made by tests/vectors.cmake from tests/vectors.tsv and tests/lists.json: change those. */
 #ifndef MORVEL_VECTORS_H
 #define MORVEL_VECTORS_H
 
 #define MORVEL_VECTOR_COUNT ${count}
 
+/* X(name) for each style, in the order of morvel.h (tests/lists.json). */
+#define MORVEL_VECTOR_STYLE_COUNT ${style_count}
+#define MORVEL_VECTOR_STYLES(X) X(${style_list})
+
 struct morvel_vector {
     const char *style; /* the style's name */
-    int index;         /* its place in morvel.h: lower 0, upper 1 ... title 6 */
+    int index;         /* its place in morvel.h and MORVEL_VECTOR_STYLES: lower 0, upper 1 ... */
     const char *in;
     const char *want;
 };
@@ -64,7 +85,7 @@ ${rows}};
 ")
   configure_file("${output}.new" "${output}" COPYONLY)
   file(REMOVE "${output}.new")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${morvel_vectors_file}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${morvel_vectors_file}" "${morvel_lists_file}")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)

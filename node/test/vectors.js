@@ -1,10 +1,13 @@
 'use strict';
 // The rows of tests/vectors.tsv as [style, input, result], the texts as
-// Buffers, for the package's tests and the page's (web/test).
+// Buffers, and the styles, for the package's tests and the page's (web/test).
 const fs = require('node:fs');
 const path = require('node:path');
 
-const STYLES = ['lower', 'upper', 'inverse', 'alternating', 'sentence', 'capitalized', 'title'];
+// The styles as the core's headers state them (tests/lists.json, which
+// tests/lists.cpp writes).
+const STYLES = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'tests', 'lists.json'), 'utf8'))
+  .styles.map((style) => style.name);
 
 function readVectors(file = path.join(__dirname, '..', '..', 'tests', 'vectors.tsv')) {
   const named = { t: '\t', n: '\n', r: '\r', v: '\v', f: '\f', '\\': '\\' };

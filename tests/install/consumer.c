@@ -15,14 +15,11 @@ int main(void) {
     size_t i;
     /* Assigned one by one: a function imported from a DLL has no constant
      * address. In the order of morvel.h. */
-    char *(*convert[7])(const char *);
-    convert[0] = morvel_lower;
-    convert[1] = morvel_upper;
-    convert[2] = morvel_inverse;
-    convert[3] = morvel_alternating;
-    convert[4] = morvel_sentence;
-    convert[5] = morvel_capitalized;
-    convert[6] = morvel_title;
+    char *(*convert[MORVEL_VECTOR_STYLE_COUNT])(const char *);
+    i = 0;
+#define MORVEL_CONVERT(name) convert[i++] = morvel_##name;
+    MORVEL_VECTOR_STYLES(MORVEL_CONVERT)
+#undef MORVEL_CONVERT
 
     if (strcmp(morvel_version(), MORVEL_VERSION) != 0) {
         fprintf(stderr, "version %s, header says %s\n", morvel_version(), MORVEL_VERSION);
@@ -37,7 +34,7 @@ int main(void) {
         }
         morvel_free(got);
     }
-    for (i = 0; i < 7; i++) {
+    for (i = 0; i < MORVEL_VECTOR_STYLE_COUNT; i++) {
         if (convert[i](NULL) != NULL) {
             fprintf(stderr, "export %d of a null text is not NULL\n", (int)i);
             failures++;

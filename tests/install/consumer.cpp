@@ -26,8 +26,9 @@ std::string convert(char* (*style)(const char*), const std::string& text) {
 
 int main() {
     // In the order of morvel.h.
-    char* (*const styles[])(const char*) = {morvel_lower,    morvel_upper,       morvel_inverse, morvel_alternating,
-                                            morvel_sentence, morvel_capitalized, morvel_title};
+#define MORVEL_EXPORT_OF(name) morvel_##name,
+    char* (*const styles[])(const char*) = {MORVEL_VECTOR_STYLES(MORVEL_EXPORT_OF)};
+#undef MORVEL_EXPORT_OF
     int failures = 0;
     for (const morvel_vector& v : morvel_vectors) {
         const std::string got = convert(styles[v.index], v.in);

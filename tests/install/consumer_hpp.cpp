@@ -19,9 +19,9 @@ int main() {
         }
     };
     // In the order of morvel.h.
-    std::string (*const styles[])(const std::string&) = {
-        morvel::lower,    morvel::upper,       morvel::inverse, morvel::alternating,
-        morvel::sentence, morvel::capitalized, morvel::title};
+#define MORVEL_FUNCTION_OF(name) morvel::name,
+    std::string (*const styles[])(const std::string&) = {MORVEL_VECTOR_STYLES(MORVEL_FUNCTION_OF)};
+#undef MORVEL_FUNCTION_OF
     for (const morvel_vector& v : morvel_vectors) expect(styles[v.index](v.in), v.want);
     const std::string whole = "[a WALK in theory]";
     expect(morvel::title(std::string_view(whole).substr(1, 13)), "A Walk in the");
