@@ -4,7 +4,7 @@
 # 1. With one interpreter (PYTHON, else the first python3 with setuptools and
 #    venv): the source tree copied to a temporary directory; from the copy a
 #    wheel built with CMAKE_ARGS=-DMORVEL_SIMD=OFF (its module without the
-#    AVX2 tier), then a plain one (its tag and contents checked, and the AVX2
+#    AVX2 tier), then a default one (its tag and contents checked, and the AVX2
 #    tier back: no cache of the first build was reused), an sdist, and
 #    `pip install --no-build-isolation --no-index` of the copy into a fresh
 #    venv and of the sdist into another (no network); the license and the
@@ -98,20 +98,20 @@ sys.stdout.buffer.write(wheel.read(name))
 PY
 }
 
-say "a wheel with CMAKE_ARGS=-DMORVEL_SIMD=OFF, then a plain one, offline"
+say "a wheel with CMAKE_ARGS=-DMORVEL_SIMD=OFF, then a default one, offline"
 CMAKE_ARGS=-DMORVEL_SIMD=OFF "$venv_python" -m pip wheel -q --no-build-isolation --no-index --no-deps \
-  -w "$work/wheels-scalar" "$work/src"
-module_of "$work"/wheels-scalar/morvel-*.whl >"$work/scalar.so"
+  -w "$work/wheels-simd-off" "$work/src"
+module_of "$work"/wheels-simd-off/morvel-*.whl >"$work/simd-off.so"
 "$venv_python" -m pip wheel -q --no-build-isolation --no-index --no-deps -w "$work/wheels" "$work/src"
 wheel=$(cd "$work/wheels" && ls morvel-*.whl)
 echo "$wheel"
-module_of "$work/wheels/$wheel" >"$work/plain.so"
-scalar=$(avx2_functions "$work/scalar.so")
-plain=$(avx2_functions "$work/plain.so")
-echo "AVX2 functions: $scalar with MORVEL_SIMD=OFF, $plain in the plain build after it"
-[[ $scalar == 0 ]] || fail "CMAKE_ARGS=-DMORVEL_SIMD=OFF built $scalar AVX2 functions"
-if [[ $(uname -m) == x86_64 ]] && ((plain == 0)); then
-  fail "the plain build after one with MORVEL_SIMD=OFF has no AVX2 tier: it reused that build's cache"
+module_of "$work/wheels/$wheel" >"$work/default.so"
+simd_off=$(avx2_functions "$work/simd-off.so")
+default=$(avx2_functions "$work/default.so")
+echo "AVX2 functions: $simd_off with MORVEL_SIMD=OFF, $default in the default build after it"
+[[ $simd_off == 0 ]] || fail "CMAKE_ARGS=-DMORVEL_SIMD=OFF built $simd_off AVX2 functions"
+if [[ $(uname -m) == x86_64 ]] && ((default == 0)); then
+  fail "the default build after one with MORVEL_SIMD=OFF has no AVX2 tier: it reused that build's cache"
 fi
 tag=$("$venv_python" -c 'import sys; print("cp%d%d" % sys.version_info[:2])')
 [[ $wheel =~ ^morvel-[0-9.]+-$tag-$tag-[a-z]+.*\.whl$ ]] ||
@@ -126,7 +126,7 @@ native = [n for n in names if not n.endswith((".py", ".pyi", ".typed")) and "dis
 licensed = any(n.endswith(".dist-info/LICENSE") or "/licenses/LICENSE" in n for n in names)
 sys.exit(0 if want <= names and len(native) == 1 and licensed and not any("test" in n for n in names) else 1)
 PY
-rm -rf "$work/wheels" "$work/wheels-scalar"
+rm -rf "$work/wheels" "$work/wheels-simd-off"
 
 say "an sdist of the copy"
 (cd "$work/src" && "$venv_python" setup.py -q sdist -d "$work/sdist" >/dev/null)

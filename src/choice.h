@@ -90,11 +90,15 @@ inline const tier_forms& forms_for(unsigned k, size_t n) {
 }
 
 
-// One whole text from its start, as the exports convert it.
+// One whole text of style k from its start: the exports' (a style known
+// when compiled) and the core's convert_text (a style known when called).
+inline void convert_whole(unsigned k, const byte* in, byte* out, size_t n) noexcept {
+    forms_for<0>(k, n).text[k](in, out, n);
+}
+
 template <style s>
 inline void convert_text(const byte* in, byte* out, size_t n) noexcept {
-    constexpr auto k = static_cast<unsigned>(s);
-    forms_for<0>(k, n).text[k](in, out, n);
+    convert_whole(static_cast<unsigned>(s), in, out, n);
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, 
 }
 
 void convert_text(style s, const byte* in, byte* out, size_t n) noexcept {
-    const auto k = static_cast<unsigned>(s);
-    forms_for<0>(k, n).text[k](in, out, n);
+    convert_whole(static_cast<unsigned>(s), in, out, n);
 }
 
 }  // namespace morvel

@@ -2,8 +2,8 @@
 //
 // Every converting export runs one frame: reject null, measure, allocate n + 1
 // bytes, write the converted copy, end it with NUL. The style writes the
-// converted copy straight from the input into the result, through the
-// conversion core (core.h), which picks the form for the text's length and
+// converted copy straight from the input into the result, through the core's
+// choice of form (choice.h), which picks the form for the text's length and
 // the CPU on every call. The library keeps no state of its own: nothing is
 // remembered from one call to the next, and nothing of the library's runs
 // when it is loaded.
@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "choice.h"
-#include "core.h"
 
 namespace morvel {
 namespace {
