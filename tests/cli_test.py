@@ -508,6 +508,43 @@ class InPlace(unittest.TestCase):
         self.assertEqual(self.read(target), b"The End")
         self.assertEqual(self.leftovers() + self.leftovers(os.path.dirname(target)), [])
 
+    def test_a_link_planted_in_a_shared_sticky_directory_is_not_followed(self):
+        # As the kernel's protected_symlinks has it, whatever it is set to: in
+        # a sticky directory that anyone may write, only a link of the user's
+        # or of the directory's owner is followed; another user's may have
+        # been planted there to make root rewrite a file of its choosing.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give links to other users")
+        nobody = 65534
+        for dir_mode, dir_owner, links, followed in (
+            (0o1777, 0, [nobody], False),
+            (0o1777, 0, [0, nobody], False),  # the second link of a chain
+            (0o1777, 0, [0], True),
+            (0o1777, nobody, [nobody], True),
+            (0o0777, 0, [nobody], True),
+            (0o1775, 0, [nobody], True),
+        ):
+            with self.subTest(dir_mode=oct(dir_mode), dir_owner=dir_owner, links=links):
+                victim = self.make("victim", b"root data\n", mode=0o600)
+                shared = tempfile.mkdtemp(dir=self.dir)
+                os.chown(shared, dir_owner, 0)
+                os.chmod(shared, dir_mode)
+                target = victim
+                for k, owner in reversed(list(enumerate(links))):
+                    link = os.path.join(shared, "x%d" % k)
+                    os.symlink(target, link)
+                    os.lchown(link, owner, owner)
+                    target = link
+                p = run("-i", "upper", target)
+                if followed:
+                    self.assertEqual((p.returncode, p.stderr, self.read(victim)), (0, b"", b"ROOT DATA\n"))
+                else:
+                    self.assertEqual((p.returncode, p.stderr, self.read(victim)), (
+                        1, b"morvel: " + os.fsencode(target) + b": not following a symbolic link that neither the "
+                        b"user nor the owner of its sticky, world-writable directory owns; left as it was\n",
+                        b"root data\n"))
+                self.assertEqual(self.leftovers(shared), [])
+
     def test_a_file_that_cannot_be_edited_is_named_and_the_rest_edited(self):
         a = self.make("a")
         missing = os.path.join(self.dir, "missing")

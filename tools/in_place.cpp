@@ -147,6 +147,18 @@ bool in_proc(int fd) {
     return fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == proc_magic;
 }
 
+// Whether a symbolic link st in the directory dir may be followed, by the
+// rule of Linux's fs.protected_symlinks, applied whatever that is set to: in
+// a sticky directory that anyone may write, only a link of ours or of the
+// directory's owner. Another user's link there may have been planted to
+// make us rewrite a file of its choosing.
+bool may_follow(int dir, const struct stat& st) {
+    struct stat dir_st {};
+    if (fstat(dir, &dir_st) != 0) return false;
+    const bool shared = (dir_st.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || st.st_uid == geteuid() || st.st_uid == dir_st.st_uid;
+}
+
 // A FILE found for editing: its directory, its name there, and the file
 // itself, opened for reading, with what it was when it was opened.
 struct found_file {
@@ -155,12 +167,14 @@ struct found_file {
     const char* base = nullptr;  // in link[] or in the operand
     bool no_directory = false;   // find() failed to open the directory
     bool stream = false;         // find() met a link to one of the tool's own streams
+    bool unsafe_link = false;    // find() met a link that it would not follow
     struct stat st {};
     char link[2][PATH_MAX];  // the targets of symbolic links on the way
 };
 
 // Find name, following symbolic links at its end to the file they name
-// (links inside the path the system follows itself), and open it without
+// (links inside the path the system follows itself) where may_follow()
+// allows, and open it without
 // waiting, so that a FIFO with no writer or a device that waits is refused
 // at once; false with errno when it cannot be opened.
 bool find(const char* name, found_file& file) {
@@ -187,12 +201,22 @@ bool find(const char* name, found_file& file) {
             return fstat(in, &file.st) == 0;
         }
         const int error = errno;
-        char* const target = file.link[links % 2];
-        const ssize_t got = readlinkat(file.dir.fd, file.base, target, PATH_MAX);
-        if (got < 0) {
+        // The link itself, so that the owner checked is that of the link read.
+        descriptor link;
+        do link.reset(openat(file.dir.fd, file.base, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        while (link.fd < 0 && errno == EINTR);
+        struct stat link_st {};
+        if (link.fd < 0 || fstat(link.fd, &link_st) != 0 || !S_ISLNK(link_st.st_mode)) {
             errno = error;  // not a link: the reason the open failed
             return false;
         }
+        if (!may_follow(file.dir.fd, link_st)) {
+            file.unsafe_link = true;
+            return false;
+        }
+        char* const target = file.link[links % 2];
+        const ssize_t got = readlinkat(link.fd, "", target, PATH_MAX);
+        if (got < 0) return false;
         if (got >= PATH_MAX || links == 40) {
             errno = got >= PATH_MAX ? ENAMETOOLONG : ELOOP;
             return false;
@@ -381,6 +405,9 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
     if (!find(name, file)) {
         if (file.stream)
             report(name, "names standard input or another of the tool's streams, which cannot be edited in place");
+        else if (file.unsafe_link)
+            report(name, "not following a symbolic link that neither the user nor the owner of its sticky, "
+                         "world-writable directory owns; left as it was");
         else if (file.no_directory)
             report_cannot(name, "cannot open its directory", errno);
         else if (errno == ENXIO && is_special(file))  // a socket, which no open reaches
