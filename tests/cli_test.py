@@ -858,6 +858,50 @@ class Attributes(unittest.TestCase):
         self.assertEqual((os.stat(a).st_uid, os.stat(a).st_gid), (65534, 0))
         self.assertEqual(self.leftovers(), [])
 
+    def check_no_acl_in_a_directory_with_a_default_one(self, directory, tool_args):
+        # The new file gets the default ACL, which the original lacks; the
+        # removal may find an attribute gone already (on XFS, its own
+        # trusted.SGI_ACL_FILE goes with system.posix_acl_access).
+        sub = os.path.join(directory, "sub")
+        os.mkdir(sub)
+        subprocess.run(["setfacl", "-d", "-m", "u:nobody:rwx", sub], check=True)
+        a, b = os.path.join(sub, "a"), os.path.join(sub, "b")
+        for f in (a, b):
+            with open(f, "wb") as out:
+                out.write(self.TEXT)
+        subprocess.run(["setfacl", "-b", a], check=True)
+        subprocess.run(["setfacl", "-m", "u:daemon:r", b], check=True)
+        want = [(self.attributes(f), subprocess.run(["getfacl", "-cp", f], capture_output=True,
+                                                    check=True).stdout) for f in (a, b)]
+        p = tool_args(a, b)
+        out, err = p.communicate(timeout=60)
+        self.assertEqual((p.returncode, err), (0, b""))
+        for f, kept in zip((a, b), want):
+            self.assertEqual(self.read(f), self.TEXT.upper())
+            self.assertEqual((self.attributes(f), subprocess.run(["getfacl", "-cp", f], capture_output=True,
+                                                                 check=True).stdout), kept)
+        self.assertEqual(self.leftovers(sub), [])
+
+    def test_an_attribute_already_gone_when_removed_is_removed(self):
+        self.check_no_acl_in_a_directory_with_a_default_one(
+            self.dir, lambda *files: self.faulty("attrgone", "-i", "upper", *files))
+
+    def test_acls_on_xfs(self):
+        if os.geteuid() != 0 or subprocess.run(["sh", "-c", "command -v mkfs.xfs"],
+                                               capture_output=True).returncode != 0:
+            self.skipTest("needs root and mkfs.xfs (Debian's xfsprogs)")
+        image, mount = os.path.join(self.dir, "xfs.img"), os.path.join(self.dir, "xfs")
+        os.mkdir(mount)
+        with open(image, "wb") as f:
+            f.truncate(300 << 20)  # XFS's least; sparse
+        if subprocess.run(["mkfs.xfs", "-q", image], capture_output=True).returncode != 0 or subprocess.run(
+                ["mount", "-o", "loop", image, mount], capture_output=True).returncode != 0:
+            self.skipTest("cannot make and loop-mount an XFS image")
+        self.addCleanup(subprocess.run, ["umount", mount])
+        self.check_no_acl_in_a_directory_with_a_default_one(
+            mount, lambda *files: subprocess.Popen([MORVEL, "-i", "upper", *files], stdout=subprocess.PIPE,
+                                                   stderr=subprocess.PIPE))
+
 class Streaming(unittest.TestCase):
     """Standard input streams through a block at a time."""
 

@@ -8,6 +8,8 @@
  *   wait=PATH  the first write to such a file waits until PATH exists, then goes on
  *   noattr     setting an extended attribute fails with ENOTSUP
  *   dirsync    flushing a directory to disk (fsync) fails with EIO
+ *   attrgone   removing an extended attribute removes it, then fails with
+ *              ENODATA, as XFS's own attribute behind an ACL goes with the ACL
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -73,4 +75,15 @@ int fsync(int fd) {
         return -1;
     }
     return real(fd);
+}
+
+int fremovexattr(int fd, const char *name) {
+    static int (*real)(int, const char *);
+    if (real == NULL) real = (int (*)(int, const char *))dlsym(RTLD_NEXT, "fremovexattr");
+    const int removed = real(fd, name);
+    if (removed == 0 && fault_is("attrgone") != NULL) {
+        errno = ENODATA;
+        return -1;
+    }
+    return removed;
 }

@@ -314,7 +314,9 @@ int copy_attributes_or_fail(int from, int to, const char*& failed, attribute_mem
          name += std::strlen(name) + 1) {
         if (listed(memory.from_names.p, from_size, name)) continue;
         failed = name;
-        if (fremovexattr(to, name) != 0) return errno;
+        // One already gone is removed: on XFS, removing system.posix_acl_access
+        // takes XFS's own trusted.SGI_ACL_FILE with it (ENODATA is ENOATTR).
+        if (fremovexattr(to, name) != 0 && errno != ENODATA) return errno;
     }
     if (from_size == 0) return 0;
     memory.value.p = static_cast<char*>(std::malloc(attribute_size_most));
