@@ -699,6 +699,32 @@ class InPlace(unittest.TestCase):
                 else:
                     self.assertEqual(left, [])
 
+    def test_a_kill_while_the_content_is_flushed_leaves_a_private_temporary(self):
+        # The flush to disk is the slow part: until it is done the temporary
+        # has no owner, attribute or mode of the original's, so what SIGKILL
+        # leaves is the caller's and 0600, never a set-user-ID copy.
+        import signal
+        a = self.make("a", mode=0o4755)
+        if os.geteuid() == 0:
+            os.chown(a, 65534, 65534)
+            os.chmod(a, 0o4755)
+        try:
+            os.setxattr(a, "user.note", b"a note")
+        except OSError:
+            pass  # a file system without user attributes: the owner and mode still show it
+        synced = os.path.join(self.dir, "synced")
+        p = self.faulty("syncstall=" + synced, "-i", "upper", a)
+        self.wait_for(lambda: os.path.exists(synced), p, "the temporary was never flushed")
+        p.kill()
+        p.communicate(timeout=60)
+        left = self.leftovers()
+        self.assertEqual(len(left), 1)
+        temporary = os.path.join(self.dir, left[0])
+        st = os.stat(temporary)
+        self.assertEqual((oct(st.st_mode & 0o7777), st.st_uid, st.st_gid), (oct(0o600), os.geteuid(), os.getegid()))
+        self.assertEqual(os.listxattr(temporary), [])
+        self.assertEqual((self.read(a), self.read(temporary)), (self.TEXT, self.TEXT.upper()))
+
     def test_a_signal_ends_the_run_with_the_files_before_edited(self):
         import signal
         a, b, c = (self.make(n) for n in "abc")

@@ -8,12 +8,15 @@
  *   wait=PATH  the first write to such a file waits until PATH exists, then goes on
  *   noattr     setting an extended attribute fails with ENOTSUP
  *   dirsync    flushing a directory to disk (fsync) fails with EIO
+ *   syncstall=PATH  the first flush of a regular file to disk creates PATH,
+ *              then waits until a signal ends the process
  *   attrgone   removing an extended attribute removes it, then fails with
  *              ENODATA, as XFS's own attribute behind an ACL goes with the ACL
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -73,6 +76,11 @@ int fsync(int fd) {
     if (fault_is("dirsync") != NULL && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         errno = EIO;
         return -1;
+    }
+    const char *arg = fault_is("syncstall=");
+    if (arg != NULL && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        close(open(arg, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        for (;;) pause();
     }
     return real(fd);
 }

@@ -3,11 +3,11 @@
 //
 // Each FILE is converted into a temporary file in the directory of the file
 // it names (through any symbolic links), .morvel-XXXXXX, created private
-// (0600). Once its content is complete it gets the original's owner and
-// group where allowed, its extended attributes (the ACL among them, as
-// system.posix_acl_access) and last its mode (less a set-user-ID or
-// set-group-ID bit, and the group's bits, that would now name us), is
-// flushed to disk and renamed over the original, and the directory is
+// (0600). Once its content is complete and flushed to disk it gets the
+// original's owner and group where allowed, its extended attributes (the ACL
+// among them, as system.posix_acl_access) and last its mode (less a
+// set-user-ID or set-group-ID bit, and the group's bits, that would now name
+// us), is flushed again and renamed over the original, and the directory is
 // flushed too. Everything is done relative to an open descriptor of that
 // directory, so a path of any length is edited, and the original is checked,
 // just before the rename, to be the file that was read and unchanged since.
@@ -428,10 +428,12 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
         report_cannot(name, "cannot create a file in its directory", errno);
         return false;
     }
-    // The content first, in the private file; then the owner and group where
-    // allowed (as root; another user's file becomes ours, as with any
-    // editor's copy), the attributes, and the mode last, as a change of owner
-    // clears the set-user-ID and set-group-ID bits.
+    // The content first, in the private file, and flushed to disk, the slow
+    // part, during which a SIGKILL leaves nothing but a private file of ours.
+    // Then the owner and group where allowed (as root; another user's file
+    // becomes ours, as with any editor's copy), the attributes, and the mode
+    // last, as a change of owner clears the set-user-ID and set-group-ID
+    // bits; and those to disk too, which costs little.
     int error = 0;
     out.reset(temp.fd);
     const outcome got = convert_stream(file.in.fd, conv, out, buffer);
@@ -439,6 +441,8 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
         error = got.read_error;
     } else if (!got.written || !out.flush()) {
         error = out.error();
+    } else if (fsync(temp.fd) != 0) {
+        error = errno;
     } else {
         if (fchown(temp.fd, file.st.st_uid, file.st.st_gid) != 0) {
             // Not allowed: the group and owner are ours.
