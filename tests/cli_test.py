@@ -632,26 +632,37 @@ class InPlace(unittest.TestCase):
                 self.assertEqual(self.read(a), self.TEXT)
                 self.assertEqual(self.leftovers(), [])
 
-    def test_an_owner_or_group_that_cannot_be_kept_gives_no_one_more(self):
+    # A group that nobody is given besides its own, which nobody may give a file.
+    GROUP = 4242
+
+    def as_nobody_in_group(self):
+        os.setgroups([self.GROUP])
+        os.setgid(65534)
+        os.setuid(65534)
+
+    def test_the_owner_and_group_are_kept_as_far_as_the_user_may_give_them(self):
         # Edited by nobody, a file whose owner or group nobody cannot give the
         # new file: its set-user-ID bit (set-group-ID bit) would name nobody
         # (nobody's group), and the group's bits would be granted to nobody's
-        # group; that group gets no more than others have instead.
+        # group; that group gets no more than others have instead. A group of
+        # nobody's is kept, with its bits, where the owner cannot be.
         tool = self.nobody_may_write_here()
-        nobody = 65534
+        nobody, group = 65534, self.GROUP
         for (uid, gid, mode), want in (
             ((nobody, 0, 0o640), (nobody, nobody, 0o600)),
             ((nobody, 0, 0o2754), (nobody, nobody, 0o744)),
             ((0, nobody, 0o4775), (nobody, nobody, 0o775)),
             ((0, 0, 0o6775), (nobody, nobody, 0o755)),
             ((nobody, nobody, 0o6751), (nobody, nobody, 0o6751)),
+            ((0, group, 0o664), (nobody, group, 0o664)),
+            ((0, group, 0o6771), (nobody, group, 0o2771)),
         ):
             with self.subTest(owner=(uid, gid), mode=oct(mode)):
                 a = self.make("a", mode=0o666)
                 os.chown(a, uid, gid)
                 os.chmod(a, mode)
                 p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60,
-                                   preexec_fn=lambda: (os.setgroups([]), os.setgid(nobody), os.setuid(nobody)))
+                                   preexec_fn=self.as_nobody_in_group)
                 self.assertEqual((p.returncode, p.stderr), (0, b""))
                 st = os.stat(a)
                 self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)), want[:2] + (oct(want[2]),))
@@ -825,6 +836,7 @@ class Attributes(unittest.TestCase):
     TEXT = InPlace.TEXT
     make, read, leftovers, faulty = InPlace.make, InPlace.read, InPlace.leftovers, InPlace.faulty
     copy_for_nobody, nobody_may_write_here = InPlace.copy_for_nobody, InPlace.nobody_may_write_here
+    GROUP, as_nobody_in_group = InPlace.GROUP, InPlace.as_nobody_in_group
 
     def attributes(self, path):
         return {name: os.getxattr(path, name) for name in sorted(os.listxattr(path))}
@@ -883,6 +895,22 @@ class Attributes(unittest.TestCase):
         self.assertEqual(subprocess.run(["getfacl", "-cp", a], capture_output=True, check=True).stdout, acl)
         self.assertEqual((os.stat(a).st_uid, os.stat(a).st_gid), (65534, 0))
         self.assertEqual(self.leftovers(), [])
+
+    def test_an_acl_whose_group_the_user_may_give_is_kept(self):
+        # root's file in a group of nobody's: the owner becomes nobody, but
+        # the group, and so the ACL meant for it, are kept.
+        tool = self.nobody_may_write_here()
+        a = self.make("a", mode=0o664)
+        os.chown(a, 0, self.GROUP)
+        subprocess.run(["setfacl", "-m", "u:daemon:rw", a], check=True)
+        acl = subprocess.run(["getfacl", "-cpn", a], capture_output=True, check=True).stdout
+        p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60,
+                           preexec_fn=self.as_nobody_in_group)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertEqual(self.read(a), self.TEXT.upper())
+        self.assertEqual(subprocess.run(["getfacl", "-cpn", a], capture_output=True, check=True).stdout, acl)
+        st = os.stat(a)
+        self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)), (65534, self.GROUP, oct(0o664)))
 
     def check_no_acl_in_a_directory_with_a_default_one(self, directory, tool_args):
         # The new file gets the default ACL, which the original lacks; the

@@ -430,10 +430,11 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
     }
     // The content first, in the private file, and flushed to disk, the slow
     // part, during which a SIGKILL leaves nothing but a private file of ours.
-    // Then the owner and group where allowed (as root; another user's file
-    // becomes ours, as with any editor's copy), the attributes, and the mode
-    // last, as a change of owner clears the set-user-ID and set-group-ID
-    // bits; and those to disk too, which costs little.
+    // Then the owner and group where allowed (as root; else the group alone
+    // where it is one of ours, and another user's file becomes ours, as with
+    // any editor's copy), the attributes, and the mode last, as a change of
+    // owner clears the set-user-ID and set-group-ID bits; and those to disk
+    // too, which costs little.
     int error = 0;
     out.reset(temp.fd);
     const outcome got = convert_stream(file.in.fd, conv, out, buffer);
@@ -444,8 +445,9 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
     } else if (fsync(temp.fd) != 0) {
         error = errno;
     } else {
-        if (fchown(temp.fd, file.st.st_uid, file.st.st_gid) != 0) {
-            // Not allowed: the group and owner are ours.
+        if (fchown(temp.fd, file.st.st_uid, file.st.st_gid) != 0 &&
+            fchown(temp.fd, static_cast<uid_t>(-1), file.st.st_gid) != 0) {
+            // Neither allowed: the group and owner are ours.
         }
         if (!group_of_acl_kept(temp.fd, file)) {
             remove_temporary();
