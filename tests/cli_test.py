@@ -951,7 +951,7 @@ class Attributes(unittest.TestCase):
         if subprocess.run(["mkfs.xfs", "-q", image], capture_output=True).returncode != 0 or subprocess.run(
                 ["mount", "-o", "loop", image, mount], capture_output=True).returncode != 0:
             self.skipTest("cannot make and loop-mount an XFS image")
-        self.addCleanup(subprocess.run, ["umount", mount])
+        self.addCleanup(subprocess.run, ["sh", "-c", 'umount "$1" || umount -l "$1"', "sh", mount])
         self.check_no_acl_in_a_directory_with_a_default_one(
             mount, lambda *files: subprocess.Popen([MORVEL, "-i", "upper", *files], stdout=subprocess.PIPE,
                                                    stderr=subprocess.PIPE))
