@@ -173,10 +173,10 @@ struct found_file {
 };
 
 // Find name, following symbolic links at its end to the file they name
-// (links inside the path the system follows itself) where may_follow()
-// allows, and open it without
-// waiting, so that a FIFO with no writer or a device that waits is refused
-// at once; false with errno when it cannot be opened.
+// where may_follow() allows (links inside the path the system follows
+// itself), and open it without waiting, so that a FIFO with no writer or a
+// device that waits is refused at once; false with errno when it cannot be
+// opened.
 bool find(const char* name, found_file& file) {
     if (*name == '\0') {
         errno = ENOENT;
