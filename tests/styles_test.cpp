@@ -12,6 +12,11 @@
 #include "morvel_vectors.h"
 #include "reference.h"
 
+// The exports that the suites walk (tests/library.cpp) are every style of
+// tests/lists.json: a style left out there would go untested.
+static_assert(sizeof styles / sizeof styles[0] == MORVEL_VECTOR_STYLE_COUNT,
+              "tests/library.h and library.cpp list other styles than tests/lists.json");
+
 namespace {
 
 // Texts that no style may change: no ASCII letters, or only the bytes around

@@ -15,6 +15,7 @@ namespace {
 
 TEST(Threads, SixteenThreadsCallEveryExportAtOnce) {
     constexpr int thread_count = 16;
+    constexpr std::size_t style_count = sizeof styles / sizeof styles[0];
     const std::size_t rounds = texts::count_from_env("MORVEL_THREAD_ROUNDS", 100);
 
     // Short and long texts, so that both the plain and the vector forms run.
@@ -40,8 +41,8 @@ TEST(Threads, SixteenThreadsCallEveryExportAtOnce) {
                 for (std::size_t k = 0; k < inputs.size(); ++k) {
                     // Each thread walks the texts and styles in its own order.
                     const std::size_t i = (k + static_cast<std::size_t>(t)) % inputs.size();
-                    for (std::size_t j = 0; j < 7; ++j) {
-                        const std::size_t si = (j + static_cast<std::size_t>(t) + round) % 7;
+                    for (std::size_t j = 0; j < style_count; ++j) {
+                        const std::size_t si = (j + static_cast<std::size_t>(t) + round) % style_count;
                         char* result = styles[si].fn()(inputs[i].c_str());
                         if (result == nullptr || want[i][si] != result) wrong.fetch_add(1);
                         a.free(result);
@@ -54,7 +55,7 @@ TEST(Threads, SixteenThreadsCallEveryExportAtOnce) {
     }
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(calls.load(), static_cast<long>(thread_count * rounds * inputs.size() * 7));
+    EXPECT_EQ(calls.load(), static_cast<long>(thread_count * rounds * inputs.size() * style_count));
     EXPECT_STREQ(version, "1.0.0");
 }
 
