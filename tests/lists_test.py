@@ -8,6 +8,8 @@
   its number and its names, in order;
 - fuzz/morvel.dict, tests/texts.h's word pool and bench/morvel_bench.cpp's
   text: every minor word;
+- the minor words as the README, docs/morvel.1 and include/morvel.h list
+  them ("a an the ... it"): all of them, in order;
 - the faces of the bindings, node/index.d.ts and python/morvel/__init__.pyi:
   every style.
 
@@ -58,6 +60,17 @@ def main():
         if missing:
             failures.append("%s: no minor word %s" % (name, ", ".join(missing)))
 
+    # "a an the and ..." up to the end of its line or of the run of words:
+    # each writes the list on one line.
+    words = " ".join(lists["minor_words"])
+    for name in ("README.md", "docs/morvel.1", "include/morvel.h"):
+        runs = re.findall(r"\ba an the(?: [a-z]+)*", read(name))
+        if not runs:
+            failures.append("%s: no list of the minor words" % name)
+        for run in runs:
+            if run != words:
+                failures.append("%s: the minor words '%s', want '%s'" % (name, run, words))
+
     faces = {"node/index.d.ts": r"^export const (\w+): Style;$", "python/morvel/__init__.pyi": r"^def (\w+)\(text: str"}
     for name, pattern in faces.items():
         found = re.findall(pattern, read(name), re.M)
@@ -67,7 +80,8 @@ def main():
     for failure in failures:
         print("lists_test: " + failure, file=sys.stderr)
     if not failures:
-        print("lists_test: the symbols, control, the fuzz dictionary, the texts and the faces agree with tests/lists.json")
+        print("lists_test: the symbols, control, the minor words of the docs, the fuzz dictionary, the texts and the"
+              " faces agree with tests/lists.json")
     return 1 if failures else 0
 
 
