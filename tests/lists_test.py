@@ -10,8 +10,8 @@
   text: every minor word;
 - the minor words as the README, docs/morvel.1 and include/morvel.h list
   them ("a an the ... it"): all of them, in order;
-- the faces of the bindings, node/index.d.ts and python/morvel/__init__.pyi:
-  every style.
+- the faces of the bindings, node/index.d.ts, node/index.mjs,
+  node/browser.mjs and python/morvel/__init__.pyi: every style.
 
     lists_test.py [SOURCE_DIR]
 """
@@ -74,6 +74,13 @@ def main():
     faces = {"node/index.d.ts": r"^export const (\w+): Style;$", "python/morvel/__init__.pyi": r"^def (\w+)\(text: str"}
     for name, pattern in faces.items():
         found = re.findall(pattern, read(name), re.M)
+        if found != styles:
+            failures.append("%s: the styles %s, want %s" % (name, found, styles))
+    # The ES entries name each function of the object they take apart.
+    for name in ("node/index.mjs", "node/browser.mjs"):
+        names = re.search(r"^export const \{([^}]*)\} = morvel;$", read(name), re.M)
+        found = [n.strip() for n in names.group(1).split(",")] if names else []
+        found = [n for n in found if n not in ("version", "libraryPath")]
         if found != styles:
             failures.append("%s: the styles %s, want %s" % (name, found, styles))
 
