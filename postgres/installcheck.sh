@@ -7,8 +7,9 @@
 # unprivileged user: nobody when run as root, else oneself; no TCP, the
 # socket in that directory, so that the port only names the socket and
 # never meets another server), runs `make installcheck` (pg_regress) against
-# it, and whatever happens stops the server, removes the directory and
-# uninstalls what it installed.
+# it, then the README's SQL examples (each `-- RESULT` is what the statement
+# before it must print), and whatever happens stops the server, removes the
+# directory and uninstalls what it installed.
 #
 #   postgres/installcheck.sh BUILD_DIR   (CTest runs it: label postgres)
 #
@@ -16,7 +17,7 @@
 # port (default 55432). Exits 77 (a skip) where pg_config has no PGXS or where
 # the server's directories cannot be written (not root). Needs make, CMake, a
 # C++ compiler and the server's development files (Debian:
-# postgresql-server-dev-15); as root, setpriv (util-linux).
+# postgresql-server-dev-15), python3; as root, setpriv (util-linux).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: postgres/installcheck.sh BUILD_DIR}
@@ -92,3 +93,40 @@ if ! pgmake installcheck EXTRA_REGRESS_OPTS="--host=$tmp --port=$port --user=mor
   [[ ! -f $build/regression.diffs ]] || cat "$build/regression.diffs" >&2
   fail "pg_regress failed"
 fi
+
+say "the README's SQL examples"
+"$bindir/psql" -X -q -h "$tmp" -p "$port" -U morvel -d postgres \
+  -c "CREATE DATABASE morvel_readme ENCODING 'UTF8' LOCALE 'C' TEMPLATE template0"
+python3 - "$here/../README.md" "$bindir/psql" "$tmp" "$port" <<'EOF'
+import re, subprocess, sys
+
+readme, psql, host, port = sys.argv[1:]
+# The sql blocks of the README's sections on PostgreSQL, a statement a line.
+sections = re.split(r"^## ", open(readme, encoding="utf-8").read(), flags=re.M)
+lines = []
+for section in sections:
+    if section.startswith(("PostgreSQL\n", "More text than one machine\n")):
+        for block in re.findall(r"^```sql\n(.*?)^```$", section, flags=re.M | re.S):
+            lines += [line for line in block.splitlines() if line.strip()]
+if not lines:
+    sys.exit("installcheck: no sql block in the README's sections on PostgreSQL")
+# A marker line before each statement's output, so that a statement that
+# prints nothing is seen to print nothing.
+script, wants = [], []
+for line in lines:
+    statement, _, want = line.partition(" -- ")
+    script += [r"\echo @@", statement]
+    wants.append(want.strip())
+out = subprocess.run([psql, "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", host, "-p", port, "-U", "morvel",
+                      "-d", "morvel_readme"], input="\n".join(script) + "\n", capture_output=True,
+                     encoding="utf-8", env={"PGCLIENTENCODING": "UTF8"})
+if out.returncode != 0:
+    sys.exit("installcheck: the README's SQL failed:\n" + out.stderr)
+gots = [chunk.strip() for chunk in out.stdout.split("@@\n")[1:]]
+wrong = [(line, got) for line, want, got in zip(lines, wants, gots) if got != want]
+for line, got in wrong:
+    print(f"README: {line}\n  printed: {got!r}", file=sys.stderr)
+if wrong or len(gots) != len(lines):
+    sys.exit(f"installcheck: {len(wrong)} of the README's {len(lines)} SQL lines print something else")
+print(f"   {len(lines)} lines of the README's SQL, each printing what it says")
+EOF
