@@ -1,10 +1,18 @@
 -- Every row of tests/vectors.tsv through the functions: COPY's text format
--- reads the file's escapes (\t \n \r \v \f \\ \xHH) as they are meant.
+-- reads the file's escapes (\t \n \r \v \f \\ \xHH) as they are meant. psql
+-- reads the file, so that the server need not see the source tree; \copy
+-- takes no variables, so its line is written to a script of its own first.
 \getenv abs_srcdir PG_ABS_SRCDIR
-\set vectors :abs_srcdir '/../tests/vectors.tsv'
-\set rows 'grep -Ev ''^(#|$)'' ' :vectors
+\getenv abs_builddir PG_ABS_BUILDDIR
+\set copy_script :abs_builddir '/results/vectors.copy'
+\set copy '\\copy vectors FROM PROGRAM ''grep -Ev "^(#|$)" ' :abs_srcdir '/../tests/vectors.tsv'''
+\o :copy_script
+\qecho :copy
+\o
 CREATE TABLE vectors (style text, input text, want text);
-COPY vectors FROM PROGRAM :'rows';
+\set ECHO none
+\i :copy_script
+\set ECHO all
 
 SELECT count(DISTINCT style) AS styles, count(*) > 100 AS many FROM vectors;
 
