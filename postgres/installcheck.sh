@@ -49,14 +49,15 @@ want=$(for f in lower upper inverse alternating sentence capitalized title versi
 needed=$(readelf -d "$build/morvel.so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [[ $needed == libc.so.6 ]] || fail "morvel.so needs $(tr '\n' ' ' <<<"$needed"), not the C library alone"
 
-# One run at a time installs into the server's directories.
-exec 9>"${TMPDIR:-/tmp}/morvel-postgres-installcheck.lock"
+[[ -w $pkglibdir && -w $sharedir/extension ]] || skip "make install needs to write $pkglibdir and $sharedir/extension (run as root)"
+# One run at a time installs into the server's directories (a lock that
+# another user made can still be taken through a descriptor open for reading).
+lock=${TMPDIR:-/tmp}/morvel-postgres-installcheck.lock
+{ exec 9>>"$lock"; } 2>/dev/null || exec 9<"$lock"
 flock 9
-installed=("$pkglibdir/morvel.so" "$sharedir/extension/morvel.control")
-for file in "${installed[@]}"; do
+for file in "$pkglibdir/morvel.so" "$sharedir/extension/morvel.control"; do
   [[ ! -e $file ]] || fail "$file is there already (another install of the extension: make uninstall, or remove its package); this test installs and removes it"
 done
-[[ -w $pkglibdir && -w $sharedir/extension ]] || skip "make install needs to write $pkglibdir and $sharedir/extension (run as root)"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/morvel-pg.XXXXXX")
 as_server=()
