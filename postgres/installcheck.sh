@@ -78,6 +78,9 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+# A signal ends the script through its exit, and so through cleanup.
+trap 'exit 143' TERM HUP
+trap 'exit 130' INT
 
 say "make install"
 pgmake install >>"$build/make.log" 2>&1 || { tail -n 20 "$build/make.log" >&2; fail "make install failed"; }

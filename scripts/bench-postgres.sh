@@ -43,6 +43,9 @@ cleanup() {
   pgmake uninstall >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
+# A signal ends the script through its exit, and so through cleanup.
+trap 'exit 143' TERM HUP
+trap 'exit 130' INT
 pgmake install >>"$build/make.log" 2>&1
 
 say "a server on CPU $cpu in $tmp"
