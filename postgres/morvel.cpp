@@ -4,14 +4,17 @@
 // Each function converts the argument as the server hands it over (detoasted
 // only where it was compressed or stored apart, otherwise read in place, short
 // header and all) straight into the one result it allocates: no C string, no
-// second copy. A text never holds a NUL and always fits in memory once more
-// (the result is as long as the argument), so nothing here raises an error of
-// its own; the server's detoasting and palloc may fail for want of memory.
+// second copy. A text never holds a NUL, and the result, as long as the
+// argument, is always of a size that palloc takes, so nothing here raises an
+// error of its own; the server's detoasting and palloc may fail for want of
+// memory.
 //
 // Every server encoding keeps the bytes below 0x80 as ASCII and uses bytes
 // from 0x80 up for everything else (the second byte of an EUC or UTF-8
-// character included), and the core changes only ASCII letters: the result is
-// right whatever the database's encoding, and as valid as the argument.
+// character included; SJIS, Big5 and the others whose second bytes may fall
+// below 0x80 are client encodings only), and the core changes only ASCII
+// letters: the result is right whatever the database's encoding, and as valid
+// as the argument.
 
 // The server looks the module's magic and each function's record up by name,
 // and the module is built with hidden visibility so that nothing of the core
@@ -50,7 +53,8 @@ Datum convert(PG_FUNCTION_ARGS) {
     // The functions are STRICT: the server never calls them with a NULL.
     text* in = PG_GETARG_TEXT_PP(0);
     const size_t n = VARSIZE_ANY_EXHDR(in);
-    // n + VARHDRSZ is at most the argument's own size, which was allocated.
+    // As long as the argument, whose size the server allocated already: no
+    // request here is one that palloc refuses (1 GB at most, header included).
     text* out = static_cast<text*>(palloc(n + VARHDRSZ));
     SET_VARSIZE(out, n + VARHDRSZ);
     morvel::convert_text(s, reinterpret_cast<const morvel::byte*>(VARDATA_ANY(in)),
