@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """docs/design.md against the tree: every path it names in backquotes (a
 name with a slash: a file or a directory ending in '/'; not build/...,
-which a build makes, nor a pattern such as src/NAME.cpp) exists, and every file of src/, tools/, python/ and
-node/ is named, by its whole path, in the section "The files".
+which a build makes, nor a pattern such as src/NAME.cpp) exists, and every
+file of src/, tools/, python/, node/ and postgres/ is named in the section
+"The files", by its whole path or by a folder below those (postgres/sql/).
 
     design_test.py [SOURCE_DIR]
 """
@@ -12,7 +13,7 @@ import subprocess
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), os.pardir))
-MAPPED = ("src/", "tools/", "python/", "node/")
+MAPPED = ("src/", "tools/", "python/", "node/", "postgres/")
 # What the builds and npm leave in those directories, where no git lists the files.
 LEFT_BY_BUILDS = ("node/node_modules/", "node/prebuilds/", "node/wasm.cjs", "node/LICENSE")
 
@@ -42,8 +43,11 @@ def main():
             failures.append("names %s, which does not exist" % path)
     table = page.split("## The files", 1)[1].split("\n## ", 1)[0]
     named = set(re.findall(r"`([^`]+)`", table))
+    folders = tuple(n for n in named if n.endswith("/") and n not in MAPPED)
     for path in tree_files():
-        if path not in named and not path.endswith("package-lock.json"):
+        if os.path.basename(path).startswith(".") or path.endswith("package-lock.json"):
+            continue  # a file for git or npm, not for the reader
+        if path not in named and not path.startswith(folders):
             failures.append("the table does not name %s" % path)
     for failure in failures:
         print("design_test: docs/design.md " + failure, file=sys.stderr)
