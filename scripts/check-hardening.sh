@@ -95,7 +95,7 @@ check_elf() {
       checked+=("no init or fini")
     fi
     exports=$($readelf --dyn-syms -W "$obj" | awk '$5 == "GLOBAL" && $7 != "UND" { print $8 }' | sort | tr '\n' ' ')
-    [[ $exports == "morvel_alternating morvel_capitalized morvel_free morvel_inverse morvel_lower morvel_sentence morvel_title morvel_upper morvel_version " ]] &&
+    [[ $exports == "$(library_exports | tr '\n' ' ')" ]] &&
       checked+=("nine exports") || fault "$obj exports $exports"
     check_landing_pads "$obj" "$machine" "$readelf" "$objdump"
   fi

@@ -20,8 +20,7 @@ exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
                on && /^[[:space:]]*$/ {on = 0}
                on && match($0, /\][[:space:]]+[^[:space:]]+$/) {print substr($0, RSTART + 1)}' <<<"$dump" |
           tr -d '[:blank:]' | sort)
-want=$(printf '%s\n' morvel_alternating morvel_capitalized morvel_free morvel_inverse morvel_lower \
-                     morvel_sentence morvel_title morvel_upper morvel_version)
+want=$(library_exports)
 if [[ $exports != "$want" ]]; then
   diff <(echo "$want") <(echo "$exports") >&2 || true
   fail "$dll does not export exactly the nine names"

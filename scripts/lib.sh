@@ -14,6 +14,9 @@
 #                         Debian's sources (/usr/src/googletest) and installed
 #                         into build/NAME-gtest, where the preset that runs
 #                         the tests with it looks for it (its GTest_DIR)
+#   library_exports       the library's exports, sorted, one a line: each
+#                         style's of tests/lists.json, morvel_free and
+#                         morvel_version
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 morvel_script=$(basename "$0" .sh)
@@ -39,4 +42,10 @@ cross_gtest() {
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
   cmake --build "build/$name-gtest-build" -j"$jobs" >/dev/null
   cmake --install "build/$name-gtest-build" >/dev/null
+}
+
+library_exports() {
+  python3 -c 'import json, sys
+lists = json.load(open("tests/lists.json"))
+print("\n".join(sorted([s["export"] for s in lists["styles"]] + ["morvel_free", "morvel_version"])))'
 }
