@@ -11,7 +11,8 @@
 - the minor words as the README, docs/morvel.1 and include/morvel.h list
   them ("a an the ... it"): all of them, in order;
 - the faces of the bindings, node/index.d.ts, node/index.mjs,
-  node/browser.mjs and python/morvel/__init__.pyi: every style.
+  node/browser.mjs, python/morvel/__init__.pyi and postgres/morvel.sql's
+  functions: every style.
 
     lists_test.py [SOURCE_DIR]
 """
@@ -71,7 +72,8 @@ def main():
             if run != words:
                 failures.append("%s: the minor words '%s', want '%s'" % (name, run, words))
 
-    faces = {"node/index.d.ts": r"^export const (\w+): Style;$", "python/morvel/__init__.pyi": r"^def (\w+)\(text: str"}
+    faces = {"node/index.d.ts": r"^export const (\w+): Style;$", "python/morvel/__init__.pyi": r"^def (\w+)\(text: str",
+             "postgres/morvel.sql": r"^CREATE FUNCTION morvel_(\w+)\(text\)"}
     for name, pattern in faces.items():
         found = re.findall(pattern, read(name), re.M)
         if found != styles:
