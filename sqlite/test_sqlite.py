@@ -1,0 +1,172 @@
+"""The SQLite extension as users load it: into Python's sqlite3 module with
+load_extension() and into the sqlite3 shell with .load, each by the file's
+name without its suffix, so that SQLite finds the entry point by its own rule.
+
+    MORVEL_SQLITE_EXTENSION  the built morvel.so
+    MORVEL_SQLITE_SHELL      the sqlite3 shell
+    MORVEL_VERSION           the version morvel_version() must give
+"""
+
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from reference import REFERENCE, read_vectors  # noqa: E402
+
+STYLES = ("lower", "upper", "inverse", "alternating", "sentence", "capitalized", "title")
+EXTENSION = os.environ["MORVEL_SQLITE_EXTENSION"]
+# load_extension('.../morvel') tries the name, then the name with the
+# platform's suffix, and takes sqlite3_morvel_init from the file's name.
+LOAD_NAME = os.path.splitext(EXTENSION)[0]
+SHELL = os.environ.get("MORVEL_SQLITE_SHELL", "sqlite3")
+VECTORS = read_vectors()
+
+
+def connect(*, encoding=None):
+    db = sqlite3.connect(":memory:")
+    if encoding:
+        db.execute("PRAGMA encoding = '%s'" % encoding)
+    db.enable_load_extension(True)
+    db.load_extension(LOAD_NAME)
+    db.enable_load_extension(False)
+    return db
+
+
+class ValuesTest(unittest.TestCase):
+    def setUp(self):
+        self.db = connect()
+
+    def tearDown(self):
+        self.db.close()
+
+    def one(self, sql, *args):
+        return self.db.execute(sql, args).fetchone()
+
+    def test_vectors_as_text_and_as_blob(self):
+        # CAST(? AS TEXT) of a BLOB is a text of exactly its bytes, whether
+        # they are UTF-8 or not; CAST(... AS BLOB) hands them back as bytes.
+        for style, data, want in VECTORS:
+            with self.subTest(style=style, data=data):
+                got, kind = self.one("SELECT CAST(r AS BLOB), typeof(r) FROM (SELECT morvel_%s(CAST(? AS TEXT)) AS r)"
+                                     % style, data)
+                self.assertEqual((got, kind), (want, "text"))
+                self.assertEqual(self.one("SELECT morvel_%s(?)" % style, data), (want,))
+
+    def test_null_gives_null_and_empty_gives_empty_of_its_type(self):
+        for style in STYLES:
+            with self.subTest(style=style):
+                self.assertEqual(self.one("SELECT morvel_%s(NULL)" % style), (None,))
+                self.assertEqual(self.one("SELECT morvel_%s(''), typeof(morvel_%s(''))" % (style, style)),
+                                 ("", "text"))
+                self.assertEqual(self.one("SELECT morvel_%s(x''), typeof(morvel_%s(x''))" % (style, style)),
+                                 (b"", "blob"))
+
+    def test_numbers_convert_as_their_text_as_upper_does(self):
+        for value in ("12", "-0.5", "1e100", "9223372036854775807", "-9223372036854775808", "1.0", "0.1e-5"):
+            with self.subTest(value=value):
+                self.assertEqual(self.one("SELECT morvel_upper(%s), upper(%s), typeof(morvel_upper(%s))"
+                                          % (value, value, value)),
+                                 self.one("SELECT upper(%s), upper(%s), 'text'" % (value, value)))
+                text = self.one("SELECT CAST(%s AS TEXT)" % value)[0].encode()
+                for style in STYLES:
+                    self.assertEqual(self.one("SELECT morvel_%s(%s)" % (style, value)),
+                                     (REFERENCE[style](text).decode(),))
+
+    def test_nul_inside_is_an_error_naming_the_function_and_index(self):
+        cases = [("CAST(x'00' AS TEXT)", 0), ("CAST(x'610062' AS TEXT)", 1), ("x'00'", 0),
+                 ("x'41424300'", 3), ("CAST(x'c3a9c3a900' AS TEXT)", 4), ("x'0000'", 0)]
+        for value, index in cases:
+            for style in STYLES:
+                with self.subTest(style=style, value=value):
+                    with self.assertRaises(sqlite3.OperationalError) as caught:
+                        self.one("SELECT morvel_%s(%s)" % (style, value))
+                    self.assertEqual(str(caught.exception),
+                                     "morvel_%s() argument holds a NUL at index %d" % (style, index))
+
+    def test_text_beyond_ascii_keeps_every_other_byte(self):
+        text = "Grüße, ΣΊΣΥΦΟΣ und 日本語 😀 ÉTÉ straße"
+        for encoding in ("UTF-8", "UTF-16le", "UTF-16be"):
+            db = connect(encoding=encoding)
+            for style in STYLES:
+                with self.subTest(encoding=encoding, style=style):
+                    got = db.execute("SELECT morvel_%s(?)" % style, (text,)).fetchone()[0]
+                    self.assertEqual(got, REFERENCE[style](text.encode()).decode())
+            db.close()
+
+    def test_large_values(self):
+        # 100 MB, as text and as a BLOB, against bytes.upper() and swapcase().
+        data = b"Some Words, and MORE " * (100_000_000 // 21)
+        self.assertEqual(self.one("SELECT morvel_upper(?) = ?", data, data.upper()), (1,))
+        text = data.decode()
+        got = self.one("SELECT morvel_inverse(?)", text)[0]
+        self.assertTrue(got == data.swapcase().decode(), "morvel_inverse of 100 MB of text")
+        del got, text
+        # SQLite's length limit holds for the argument; a result is as long
+        # as its argument, so one at the limit is given.
+        self.db.setlimit(sqlite3.SQLITE_LIMIT_LENGTH, 1000)
+        self.assertEqual(self.one("SELECT length(morvel_title(?))", "a" * 1000), (1000,))
+        with self.assertRaises(sqlite3.DataError):
+            self.one("SELECT morvel_title(?)", "a" * 1001)
+
+    def test_version(self):
+        self.assertEqual(self.one("SELECT morvel_version()"), (os.environ["MORVEL_VERSION"],))
+
+
+class SchemaTest(unittest.TestCase):
+    def test_in_an_index_a_generated_column_and_an_untrusted_view(self):
+        # Only deterministic functions may stand in an index or a generated
+        # column, and with trusted_schema off only innocuous ones in a view.
+        db = connect()
+        db.executescript("""
+            PRAGMA trusted_schema = OFF;
+            CREATE TABLE t(s TEXT, t TEXT AS (morvel_title(s)));
+            CREATE INDEX t_lower ON t(morvel_lower(s));
+            CREATE VIEW v AS SELECT morvel_sentence(s) AS s FROM t;
+            INSERT INTO t(s) VALUES ('the LORD of the rings'), ('A WALK in the park'), (NULL);
+        """)
+        plan = " ".join(row[-1] for row in db.execute(
+            "EXPLAIN QUERY PLAN SELECT s FROM t WHERE morvel_lower(s) = 'a walk in the park'"))
+        self.assertIn("USING INDEX t_lower", plan)
+        self.assertEqual(db.execute("SELECT t FROM t WHERE morvel_lower(s) = 'a walk in the park'").fetchall(),
+                         [("A Walk in the Park",)])
+        self.assertEqual(db.execute("SELECT t FROM t ORDER BY rowid").fetchall(),
+                         [("The Lord of the Rings",), ("A Walk in the Park",), (None,)])
+        self.assertEqual(db.execute("SELECT s FROM v ORDER BY rowid").fetchall(),
+                         [("The lord of the rings",), ("A walk in the park",), (None,)])
+        db.close()
+
+
+class ShellTest(unittest.TestCase):
+    def shell(self, script):
+        return subprocess.run([SHELL, "-batch", ":memory:"], input=".load %s\n%s" % (LOAD_NAME, script),
+                              capture_output=True, text=True, timeout=60)
+
+    def test_vectors_through_the_shell(self):
+        lines = ["SELECT hex(morvel_%s(CAST(x'%s' AS TEXT)));" % (style, data.hex()) for style, data, _ in VECTORS]
+        run = self.shell("\n".join(lines) + "\n")
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(run.stdout.splitlines(), [want.hex().upper() for _, _, want in VECTORS])
+
+    def test_styles_null_and_nul_in_the_shell(self):
+        run = self.shell(".nullvalue NULL\n"
+                         "SELECT morvel_title('the LORD of the rings'), morvel_upper(NULL), morvel_version();\n"
+                         "SELECT morvel_title(CAST(x'61620063' AS TEXT));\n")
+        self.assertEqual(run.stdout, "The Lord of the Rings|NULL|%s\n" % os.environ["MORVEL_VERSION"])
+        self.assertIn("morvel_title() argument holds a NUL at index 2\n", run.stderr)
+        self.assertNotEqual(run.returncode, 0)
+
+
+class ExportsTest(unittest.TestCase):
+    @unittest.skipUnless(shutil.which("nm"), "no nm")
+    def test_the_entry_point_is_the_only_export(self):
+        out = subprocess.run(["nm", "-D", "--defined-only", EXTENSION], capture_output=True, text=True,
+                             check=True).stdout
+        self.assertEqual([line.split()[-1] for line in out.splitlines()], ["sqlite3_morvel_init"])
+
+
+if __name__ == "__main__":
+    unittest.main()
