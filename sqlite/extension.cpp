@@ -13,6 +13,7 @@
 #include <sqlite3ext.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core.h"
@@ -77,8 +78,12 @@ void convert(sqlite3_context* context, int, sqlite3_value** argv) {
         nul_at(context, s, static_cast<size_t>(nul - in));
         return;
     }
-    // One byte more for the NUL that SQLite's own texts end with.
-    auto out = static_cast<byte*>(sqlite3_malloc64(n + 1));
+    // One byte more for the NUL that SQLite's own texts end with. The block
+    // is the C library's, handed to SQLite with std::free as its destructor:
+    // sqlite3_malloc64 and sqlite3_free take SQLite's memory-statistics mutex
+    // on each call (on by default), which costs about 25 ns a row, a third
+    // of what `s || ''` costs on 55-byte rows.
+    auto out = static_cast<byte*>(std::malloc(n + 1));
     if (out == nullptr) {
         sqlite3_result_error_nomem(context);
         return;
@@ -86,13 +91,14 @@ void convert(sqlite3_context* context, int, sqlite3_value** argv) {
     morvel::convert_text(s, in, out, n);
     out[n] = 0;
     if (blob) {
-        sqlite3_result_blob64(context, out, n, sqlite3_free);
+        sqlite3_result_blob64(context, out, n, std::free);
     } else {
         // A length of -1 marks the text as ended by its NUL (SQLite counts
-        // it, n being within its int limit): a text given with its length is
-        // copied again, to end it so, the first time it is read as text (by
-        // length(), ||, a comparison), which costs more than the count.
-        sqlite3_result_text(context, reinterpret_cast<char*>(out), -1, sqlite3_free);
+        // it; n is within SQLite's int limit). A text given with its length
+        // is copied again, to end it so, the first time it is read as text
+        // (by length(), a comparison, another function), which costs more
+        // than the count: another 25 ns on a 55-byte row.
+        sqlite3_result_text(context, reinterpret_cast<char*>(out), -1, std::free);
     }
 }
 
