@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Debian packages of debian/: tavrin-morvel (the library), tavrin-morvel-dev
-# (the headers, the CMake package, morvel.pc) and morvel (the tool and its man
-# page). Builds them from a copy of the tree (dpkg-buildpackage writes beside
+# (the headers, the CMake package, morvel.pc), morvel (the tool and its man
+# page) and libsqlite3-mod-morvel (the SQLite extension). Builds them from a copy of the tree (dpkg-buildpackage writes beside
 # the source directory), checks them with lintian (no error and no warning
 # that debian/*.lintian-overrides does not explain), installs them with dpkg -i
 # on the system's own paths and uses them there: the tool converts, `man
-# morvel` shows its page, C and C++ consumers build against the installed
+# morvel` shows its page, the sqlite3 shell and Python's sqlite3 load the
+# extension by its bare name (`.load morvel`), C and C++ consumers build against the installed
 # headers through find_package and through pkg-config and run with the
 # library found on the loader's default path. Then removes them (dpkg -r) and
 # checks that none of their files is left and that dpkg keeps nothing of them
@@ -14,11 +15,11 @@
 #   scripts/check-deb.sh      (as root; build/deb; the packages must not be
 #                              installed already)
 # Needs dpkg-dev, debhelper, lintian, man-db, pkg-config and the build's own
-# packages (scripts/packages-dev.txt).
+# packages (scripts/packages-dev.txt), and the sqlite3 shell.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-packages=(tavrin-morvel tavrin-morvel-dev morvel)
+packages=(tavrin-morvel tavrin-morvel-dev morvel libsqlite3-mod-morvel)
 out=$PWD/build/deb
 arch=$(dpkg --print-architecture)
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -74,6 +75,18 @@ got=$(printf 'WHAT?yes!no' | morvel sentence)
 page=$(MANPAGER=cat MANWIDTH=80 man morvel 2>&1)
 grep -q 'change the letter case of text' <<<"$page" || { echo "$page" >&2; fail "man morvel shows no page"; }
 [[ -f /usr/share/doc/tavrin-morvel/copyright ]] || fail "no licence in /usr/share/doc/tavrin-morvel"
+
+say "the SQLite extension, loaded by its name from the loader's path"
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+want="The Lord of the Rings|$version"
+got=$(cd / && sqlite3 :memory: '.load morvel' "SELECT morvel_title('the LORD of the rings'), morvel_version();")
+[[ $got == "$want" ]] || fail "the sqlite3 shell with .load morvel gave '$got'"
+got=$(cd / && /usr/bin/python3 -c "import sqlite3
+db = sqlite3.connect(':memory:')
+db.enable_load_extension(True)
+db.load_extension('morvel')
+print('|'.join(db.execute(\"SELECT morvel_title('the LORD of the rings'), morvel_version()\").fetchone()))")
+[[ $got == "$want" ]] || fail "Python's sqlite3 with load_extension('morvel') gave '$got'"
 
 say "consumers through find_package, with nothing but the system's paths"
 unset CMAKE_PREFIX_PATH PKG_CONFIG_PATH LD_LIBRARY_PATH
