@@ -8,10 +8,12 @@ name without its suffix, so that SQLite finds the entry point by its own rule.
 """
 
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
@@ -24,6 +26,7 @@ EXTENSION = os.environ["MORVEL_SQLITE_EXTENSION"]
 LOAD_NAME = os.path.splitext(EXTENSION)[0]
 SHELL = os.environ.get("MORVEL_SQLITE_SHELL", "sqlite3")
 VECTORS = read_vectors()
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")
 
 
 def connect(*, encoding=None):
@@ -158,6 +161,47 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(run.stdout, "The Lord of the Rings|NULL|%s\n" % os.environ["MORVEL_VERSION"])
         self.assertIn("morvel_title() argument holds a NUL at index 2\n", run.stderr)
         self.assertNotEqual(run.returncode, 0)
+
+
+class ReadmeTest(unittest.TestCase):
+    """The README's SQLite section as written: its commands, from a directory
+    where build/default/sqlite/morvel.so is the extension under test and
+    python3 is this interpreter, and each query of its table."""
+
+    @classmethod
+    def setUpClass(cls):
+        text = open(README, encoding="utf-8").read()
+        cls.text = text.split("\n## SQLite\n", 1)[1].split("\n## ", 1)[0]
+
+    def test_commands(self):
+        (commands,) = re.findall(r"^```sh\n(.*?)^```$", self.text, re.M | re.S)
+        first, second = re.search(r"The first prints `([^`]*)`, the second `([^`]*)`", self.text).groups()
+        with tempfile.TemporaryDirectory() as work:
+            os.makedirs(os.path.join(work, "build", "default", "sqlite"))
+            os.symlink(EXTENSION, os.path.join(work, "build", "default", "sqlite", "morvel.so"))
+            os.mkdir(os.path.join(work, "bin"))
+            os.symlink(sys.executable, os.path.join(work, "bin", "python3"))
+            os.symlink(SHELL, os.path.join(work, "bin", "sqlite3"))
+            env = dict(os.environ, PATH=os.path.join(work, "bin") + os.pathsep + os.environ["PATH"])
+            run = subprocess.run(["bash", "-euo", "pipefail", "-c", commands], cwd=work, env=env,
+                                 capture_output=True, text=True, timeout=60)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(run.stdout, "%s\n%s\n" % (first, second))
+
+    def test_queries(self):
+        db = connect()
+        rows = re.findall(r"^\| `SELECT (.*)` \| (.*) \|$", self.text, re.M)
+        self.assertGreaterEqual(len(rows), len(STYLES) + 4)
+        for query, result in rows:
+            with self.subTest(query=query):
+                error = re.fullmatch(r"error: `(.*)`", result)
+                if error:
+                    with self.assertRaises(sqlite3.OperationalError) as caught:
+                        db.execute("SELECT " + query)
+                    self.assertEqual(str(caught.exception), error.group(1))
+                else:
+                    self.assertEqual("`%s`" % db.execute("SELECT quote(%s)" % query).fetchone()[0], result)
+        db.close()
 
 
 class ExportsTest(unittest.TestCase):
