@@ -22,8 +22,9 @@
 namespace {
 
 // The table of SQLite's functions that the host hands to the entry point.
-// The macros of sqlite3ext.h call through it by this name; it is set once,
-// when the extension is loaded, before any function is registered.
+// The macros of sqlite3ext.h call through it by this name. The entry point
+// sets it, before it registers any function, each time a connection loads the
+// extension: the same table every time for the one SQLite of a process.
 const sqlite3_api_routines* sqlite3_api = nullptr;
 
 using morvel::byte;

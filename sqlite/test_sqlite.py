@@ -63,8 +63,9 @@ class ValuesTest(unittest.TestCase):
         for style in STYLES:
             with self.subTest(style=style):
                 self.assertEqual(self.one("SELECT morvel_%s(NULL)" % style), (None,))
-                self.assertEqual(self.one("SELECT morvel_%s(''), typeof(morvel_%s(''))" % (style, style)),
-                                 ("", "text"))
+                for empty in ("''", "CAST(x'' AS TEXT)"):
+                    self.assertEqual(self.one("SELECT morvel_%s(%s), typeof(morvel_%s(%s))"
+                                              % (style, empty, style, empty)), ("", "text"))
                 self.assertEqual(self.one("SELECT morvel_%s(x''), typeof(morvel_%s(x''))" % (style, style)),
                                  (b"", "blob"))
 
