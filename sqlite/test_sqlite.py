@@ -145,8 +145,8 @@ class SchemaTest(unittest.TestCase):
 
 
 class ShellTest(unittest.TestCase):
-    def shell(self, script):
-        return subprocess.run([SHELL, "-batch", ":memory:"], input=".load %s\n%s" % (LOAD_NAME, script),
+    def shell(self, script, load=".load %s\n" % LOAD_NAME):
+        return subprocess.run([SHELL, "-batch", ":memory:"], input=load + script,
                               capture_output=True, text=True, timeout=60)
 
     def test_vectors_through_the_shell(self):
@@ -156,10 +156,12 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(run.stdout.splitlines(), [want.hex().upper() for _, _, want in VECTORS])
 
     def test_styles_null_and_nul_in_the_shell(self):
+        # Loaded by SQL's load_extension() this time, which prints its NULL.
         run = self.shell(".nullvalue NULL\n"
                          "SELECT morvel_title('the LORD of the rings'), morvel_upper(NULL), morvel_version();\n"
-                         "SELECT morvel_title(CAST(x'61620063' AS TEXT));\n")
-        self.assertEqual(run.stdout, "The Lord of the Rings|NULL|%s\n" % os.environ["MORVEL_VERSION"])
+                         "SELECT morvel_title(CAST(x'61620063' AS TEXT));\n",
+                         load="SELECT load_extension('%s');\n" % LOAD_NAME.replace("'", "''"))
+        self.assertEqual(run.stdout, "\nThe Lord of the Rings|NULL|%s\n" % os.environ["MORVEL_VERSION"])
         self.assertIn("morvel_title() argument holds a NUL at index 2\n", run.stderr)
         self.assertNotEqual(run.returncode, 0)
 

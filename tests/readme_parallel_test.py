@@ -10,6 +10,7 @@ against the plain statements of reference.py and the README's own words.
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -73,9 +74,18 @@ class ParallelTest(unittest.TestCase):
             return f.read()
 
     def run_block(self, argv, env):
-        run = subprocess.run(argv, cwd=self.dir, env=env, capture_output=True, timeout=TIMEOUT)
-        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
-        return run.stdout.decode()
+        # In a process group of its own, so that a block that hangs is ended
+        # with every process it started (a cluster's workers among them).
+        with subprocess.Popen(argv, cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              start_new_session=True) as run:
+            try:
+                out, err = run.communicate(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                os.killpg(run.pid, signal.SIGKILL)
+                run.communicate()
+                self.fail("%s did not end within %d s" % (argv[:2], TIMEOUT))
+        self.assertEqual(run.returncode, 0, err.decode(errors="replace"))
+        return out.decode()
 
     def test_many_files(self):
         env = dict(os.environ, PATH=os.path.dirname(ARGS.morvel) + os.pathsep + os.environ["PATH"])
