@@ -12,6 +12,7 @@
 // and the NUL's byte index, as the Python and Node modules say it.
 #include <sqlite3ext.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +23,21 @@
 namespace {
 
 // The table of SQLite's functions that the host hands to the entry point.
-// The macros of sqlite3ext.h call through it by this name. The entry point
-// sets it, before it registers any function, each time a connection loads the
-// extension: the same table every time for the one SQLite of a process.
-const sqlite3_api_routines* sqlite3_api = nullptr;
+// The macros of sqlite3ext.h call through it by this name (sqlite3_api->f).
+// The entry point sets it, before it registers any function, each time a
+// connection loads the extension: the same table every time for the one
+// SQLite of a process, but connections of other threads may load it at the
+// same time as functions are called, so the pointer is atomic (a plain load
+// and store on the machines the library runs on).
+class api_table {
+public:
+    const sqlite3_api_routines* operator->() const noexcept { return table_.load(std::memory_order_relaxed); }
+    void operator=(const sqlite3_api_routines* table) noexcept { table_.store(table, std::memory_order_relaxed); }
+
+private:
+    std::atomic<const sqlite3_api_routines*> table_{nullptr};
+};
+api_table sqlite3_api;
 
 using morvel::byte;
 using morvel::style;

@@ -14,6 +14,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
@@ -142,6 +143,30 @@ class SchemaTest(unittest.TestCase):
         self.assertEqual(db.execute("SELECT s FROM v ORDER BY rowid").fetchall(),
                          [("The lord of the rings",), ("A walk in the park",), (None,)])
         db.close()
+
+
+class ThreadsTest(unittest.TestCase):
+    def test_connections_of_many_threads_load_and_call_at_once(self):
+        # Python's sqlite3 releases the interpreter lock while a statement runs.
+        texts = ["%d the LORD of the rings, a WALK in the park %s" % (k, "x" * (k % 97)) for k in range(20000)]
+        want = [REFERENCE["title"](t.encode()).decode() for t in texts]
+        results = {}
+
+        def work(k):
+            db = connect()
+            db.execute("CREATE TABLE t(k INTEGER PRIMARY KEY, s TEXT)")
+            db.executemany("INSERT INTO t VALUES (?, ?)", enumerate(texts))
+            results[k] = [row[0] for row in db.execute("SELECT morvel_title(s) FROM t ORDER BY k")]
+            db.close()
+
+        threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(sorted(results), [0, 1, 2, 3])
+        for k in results:
+            self.assertTrue(results[k] == want, "thread %d" % k)
 
 
 class ShellTest(unittest.TestCase):
