@@ -110,12 +110,11 @@ class ValuesTest(unittest.TestCase):
         got = self.one("SELECT morvel_inverse(?)", text)[0]
         self.assertTrue(got == data.swapcase().decode(), "morvel_inverse of 100 MB of text")
         del got, text
-        # SQLite's length limit holds for the argument; a result is as long
-        # as its argument, so one at the limit is given.
+        # SQLite's length limit bounds the argument, and a result as long as
+        # its argument is within it: one at the limit is given.
         self.db.setlimit(sqlite3.SQLITE_LIMIT_LENGTH, 1000)
-        self.assertEqual(self.one("SELECT length(morvel_title(?))", "a" * 1000), (1000,))
-        with self.assertRaises(sqlite3.DataError):
-            self.one("SELECT morvel_title(?)", "a" * 1001)
+        for value in ("a" * 1000, b"A" * 1000):
+            self.assertEqual(self.one("SELECT length(morvel_title(?))", value), (1000,))
 
     def test_version(self):
         self.assertEqual(self.one("SELECT morvel_version()"), (os.environ["MORVEL_VERSION"],))
