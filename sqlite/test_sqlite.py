@@ -4,10 +4,13 @@ name without its suffix, so that SQLite finds the entry point by its own rule.
 
     MORVEL_SQLITE_EXTENSION  the built morvel.so
     MORVEL_SQLITE_SHELL      the sqlite3 shell
+    MORVEL_LIBRARY           the library, whose results the extension's must equal
     MORVEL_VERSION           the version morvel_version() must give
 """
 
+import ctypes
 import os
+import random
 import re
 import shutil
 import sqlite3
@@ -59,6 +62,26 @@ class ValuesTest(unittest.TestCase):
                                      % style, data)
                 self.assertEqual((got, kind), (want, "text"))
                 self.assertEqual(self.one("SELECT morvel_%s(?)" % style, data), (want,))
+
+    def test_generated_texts_give_the_librarys_bytes(self):
+        # The library itself, loaded by its file name, against the extension
+        # on texts of every length up to a few blocks, as text and as BLOB.
+        library = ctypes.CDLL(os.environ["MORVEL_LIBRARY"])
+        library.morvel_free.argtypes = [ctypes.c_void_p]
+        rng = random.Random(28)
+        alphabet = [bytes([b]) for b in b"aZzA@[`{.!?\t\n\r -,'09"] + [
+            b"\x80", b"\xc3\xa9", b"\xff", b"of", b"AN", b"the", b"It", b"  "]
+        for style in STYLES:
+            export = getattr(library, "morvel_" + style)
+            export.argtypes, export.restype = [ctypes.c_char_p], ctypes.c_void_p
+            for n in range(0, 300, 7):
+                data = b"".join(rng.choice(alphabet) for _ in range(n))
+                result = export(data)
+                want = ctypes.string_at(result)
+                library.morvel_free(result)
+                with self.subTest(style=style, data=data):
+                    self.assertEqual(self.one("SELECT CAST(morvel_%s(CAST(? AS TEXT)) AS BLOB), morvel_%s(?)"
+                                              % (style, style), data, data), (want, want))
 
     def test_null_gives_null_and_empty_gives_empty_of_its_type(self):
         for style in STYLES:
