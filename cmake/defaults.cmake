@@ -11,6 +11,15 @@
 #       that only what is marked for export leaves the binary, and no
 #       exceptions or RTTI, so that none can reach the C boundary and the code
 #       needs nothing of the C++ runtime but what the C runtime has.
+#   morvel_core_optimization(<target>)
+#       The optimisation level of the conversion core's units and the
+#       exports (MORVEL_CORE_OPTIMIZATION, -O3 by default), whatever the build
+#       type: its loops are written for what -O3 does (unrolling, inlining
+#       across the tier's trait), and a RelWithDebInfo or distribution build
+#       at -O2 ran some styles at half the speed. The option comes after the
+#       build type's flags and the user's CMAKE_CXX_FLAGS on the command line,
+#       so it is the level that holds; a Debug build keeps its own, to step
+#       through.
 #   morvel_program(<name> <source>...)
 #       An executable with the defaults: the tool, every test program, the
 #       benchmark and the fuzz targets. A MinGW build links the compiler's
@@ -40,6 +49,15 @@ function(morvel_code_defaults target)
     VISIBILITY_INLINES_HIDDEN ON)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+  endif()
+endfunction()
+
+set(MORVEL_CORE_OPTIMIZATION "-O3" CACHE STRING
+    "The optimisation flag of the conversion core and the exports in every build type but Debug (empty: the build type's own)")
+function(morvel_core_optimization target)
+  if(MORVEL_CORE_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    separate_arguments(level NATIVE_COMMAND "${MORVEL_CORE_OPTIMIZATION}")
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${level}>)
   endif()
 endfunction()
 
