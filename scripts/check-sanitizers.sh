@@ -9,6 +9,9 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source scripts/tiers.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target morvel_tiers >/dev/null
+read_tiers build/default
 
 echo "-- AddressSanitizer + UBSan"
 cmake --preset asan >/dev/null

@@ -15,13 +15,26 @@
 #   below it (the default workflow runs it on the fastest tier and on SSE2).
 # Where the CPU lacks AVX-512, the check that needs its instructions (gdb)
 # prints one SKIP line; its forms are tested emulated (morvel_core_tests).
-# Needs: binutils gdb
+#
+# With a preset's name (scripts/check-tiers.sh compiler-features) it checks
+# that preset's build instead. A build that reads the compiler's record of the
+# CPU (MORVEL_GLIBC_CPU_FEATURES=OFF, as on musl, macOS and FreeBSD) is out of
+# reach of glibc's tunables: each tier below the fastest is taken under
+# qemu-x86_64 with a CPU model that lacks the tiers above (qemu_model in
+# tiers.sh; morvel_tiers, which asks the core's own tests, names the tier
+# taken), and its one writable section outside GNU_RELRO may hold that
+# record alone (__cpu_model, __cpu_features2), which the compiler runtime
+# fills before the program starts.
+# Needs: binutils gdb qemu-user
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source scripts/tiers.sh
 
-cmake --preset default >/dev/null
-cmake --build --preset default --target tavrin-morvel morvel >/dev/null
+preset=${1:-default}
+dir=build/$preset
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target tavrin-morvel morvel morvel_tiers >/dev/null
+read_tiers "$dir"
 
 # Each function with its count of VEX and of EVEX instructions, told apart by
 # the first byte after any segment or address-size prefix: 0xC4 or 0xC5 is
@@ -84,7 +97,7 @@ check_encodings() {
   fi
 }
 
-lib=build/default/tavrin-morvel.so
+lib=$dir/tavrin-morvel.so
 built=$(built_tiers)
 check_encodings "$lib" "$built"
 [[ -n $(tiers_with_flag "$built" avx) ]] || fail "$lib has no tier built with AVX flags"
@@ -108,21 +121,34 @@ relro=$(readelf -lW "$lib" | awk '$1 == "GNU_RELRO" { print $3, $6 }')
 read -r relro_start relro_size <<<"$relro"
 relro_start=$((relro_start)) relro_size=$((relro_size))
 bad=0
+record=""
 while read -r name addr size flags; do
   if [[ $flags == *W* && $flags == *A* ]] &&
      (((16#$addr) < relro_start || (16#$addr) + (16#$size) > relro_start + relro_size)); then
-    echo "writable section $name lies outside GNU_RELRO" >&2
+    held=$(nm "$lib" | while read -r at _ symbol; do
+      [[ $at =~ ^[0-9a-f]+$ ]] && (((16#$at) >= (16#$addr) && (16#$at) < (16#$addr) + (16#$size))) && echo "$symbol"; true
+    done | sort | xargs)
+    if [[ -n $(tier_fact "$(built_tiers | cut -d' ' -f1)" features) && -z $(tier_fact "$(built_tiers | cut -d' ' -f1)" mask) &&
+          -n $held && -z $(tr ' ' '\n' <<<"$held" | grep -vxE '__cpu_model|__cpu_features2') ]]; then
+      record="$name ($held)"
+      continue
+    fi
+    echo "writable section $name lies outside GNU_RELRO${held:+, holding $held}" >&2
     bad=1
   fi
 done < <(readelf -SW "$lib" | sed -n 's/^ *\[ *[0-9]*\] //p' | awk '{ print $1, $3, $5, $7 }')
 ((bad == 0)) || fail "writable sections of $lib (above) lie outside GNU_RELRO"
-echo "tiers: no writable data after loading"
+if [[ -n $record ]]; then
+  echo "tiers: no writable data after loading but the compiler runtime's record of the CPU, $record"
+else
+  echo "tiers: no writable data after loading"
+fi
 
 # Which tier's title form converts a text of 4 KiB, read by the host from
 # standard input: breakpoints on the title entries of each tier's table (its
 # form of a span and of a whole text), numbered from 2, two a tier in the
 # order of $built.
-text=build/default/title-4k.txt
+text=$dir/title-4k.txt
 prose=$(printf 'a walk IN the park. %.0s' {1..205})
 printf '%s' "${prose:0:4096}" >"$text"
 tier_taken() {
@@ -143,10 +169,19 @@ tier_taken() {
     done |
     sort -u | tr '\n' ' ' | sed 's/ $//'
 }
-# The host of the default build, which has every tier.
-host=build/default/tools/morvel
+# The host of the build, which has every tier.
+host=$dir/tools/morvel
 summary=()
+top=$(machine_tiers | cut -d' ' -f1)
 for tier in $(machine_tiers); do
+  if [[ $tier != "$top" && -z $(tier_env "$tier") ]]; then
+    qemu=$(tier_qemu "$tier")
+    [[ -n $qemu ]] || { echo "SKIP: no qemu-x86_64 CPU model to leave the $(tier_fact "$tier" heading) tier the fastest"; continue; }
+    got=$($qemu "$dir/tests/morvel_tiers" 2>/dev/null | awk -F'\t' '$3 == "yes" { print $1; exit }')
+    [[ $got == "$tier" ]] || fail "under $qemu the core took '$got', not the $tier tier"
+    summary+=("$tier ($qemu)")
+    continue
+  fi
   got=$(tier_taken "$host" $(tier_env "$tier"))
   [[ $got == "$tier" ]] || fail "a title of 4 KiB took '$got', not the $(tier_label "$tier") tier"
   summary+=("$(tier_label "$tier")")
@@ -154,9 +189,10 @@ done
 echo "tiers: a title of 4 KiB takes each tier: $(IFS=';'; echo "${summary[*]}" | sed 's/;/, /g')"
 for tier in $built; do cpu_has_tier "$tier" || tier_skip "$tier"; done
 
-# The whole suite on the AVX2 tier, below the AVX-512 one.
-if cpu_has_avx512; then
-  cmake --build --preset default -j"$jobs" >/dev/null
-  env $(tier_env avx2) ctest --test-dir build/default -j"$jobs" --output-on-failure
+# The whole suite on the AVX2 tier, below the AVX-512 one (where glibc's
+# tunables reach the choice; morvel_core_tests calls every tier directly).
+if cpu_has_avx512 && [[ -n $(tier_env avx2) ]]; then
+  cmake --build --preset "$preset" -j"$jobs" >/dev/null
+  env $(tier_env avx2) ctest --test-dir "$dir" -j"$jobs" --output-on-failure
 fi
 echo "tiers: all checks passed"

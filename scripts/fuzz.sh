@@ -14,6 +14,9 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source scripts/tiers.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target morvel_tiers >/dev/null
+read_tiers build/default
 time_limit=${FUZZ_TIME:-100}
 workers=${FUZZ_JOBS:-2}
 
