@@ -20,6 +20,11 @@
 #       build type's flags and the user's CMAKE_CXX_FLAGS on the command line,
 #       so it is the level that holds; a Debug build keeps its own, to step
 #       through.
+#   morvel_asan_preload(<out>)
+#       In a build with AddressSanitizer, the sanitizer's runtime (the clang
+#       or GCC one) for LD_PRELOAD, which a test whose process is a Python
+#       interpreter needs before it loads the library or the module; empty in
+#       any other build or where the runtime is not found.
 #   morvel_program(<name> <source>...)
 #       An executable with the defaults: the tool, every test program, the
 #       benchmark and the fuzz targets. A MinGW build links the compiler's
@@ -73,4 +78,21 @@ function(morvel_program name)
   add_executable(${name} ${ARGN})
   morvel_defaults(${name})
   morvel_static_runtime(${name})
+endfunction()
+
+function(morvel_asan_preload out)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_MODULE_LINKER_FLAGS}" MATCHES "-fsanitize=[^ ]*address")
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(name "libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so")
+  else()
+    set(name "libasan.so")
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+                  OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(IS_ABSOLUTE "${runtime}" AND EXISTS "${runtime}")
+    set(${out} "${runtime}" PARENT_SCOPE)
+  endif()
 endfunction()

@@ -2,7 +2,7 @@
 # Fuzz the seven converting exports against the tests' reference forms
 # (tests/reference.h), built with clang, libFuzzer, AddressSanitizer and UBSan
 # (no recovery), on each x86-64 tier this CPU has in turn, with glibc masking
-# the tiers above it (scripts/tiers.sh; the time is shared among them). Every
+# the tiers above it (tests/checks/tiers.sh; the time is shared among them). Every
 # input also goes through the tier units built against SIMD Everywhere, so
 # the tiers the CPU lacks are fuzzed too.
 #   scripts/fuzz.sh                 about 100 s on 2 workers
@@ -13,7 +13,7 @@
 # Needs: clang libclang-rt-14-dev
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-source scripts/tiers.sh
+source tests/checks/tiers.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target morvel_tiers >/dev/null
 read_tiers build/default

@@ -1,39 +1,41 @@
 #!/usr/bin/env bash
-# The CPU tiers of the x86-64 library (their facts from scripts/tiers.sh):
-# - in the default preset's build, only functions of a tier whose flags are
-#   -mavx512* (the AVX-512 tier, morvel::avx512::) hold EVEX instructions (zmm,
-#   mask registers) and VEX ones lie only there and in the tiers whose flags
-#   are -mavx* (the AVX2 tier, morvel::avx2::), so nothing that a CPU without
-#   them runs was compiled for them; each such tier does hold its own; in a
-#   build with -DMORVEL_AVX512=OFF (the no-avx512 preset) no function holds an
-#   EVEX one;
+# The CPU tiers of an x86-64 build of the library (their facts from
+# tests/checks/tiers.sh), a CTest test (label tiers):
+#   tests/checks/check-tiers.sh BUILD_DIR    (default: build/default)
+# - only functions of a tier whose flags are -mavx512* (the AVX-512 tier,
+#   morvel::avx512::) hold EVEX instructions (zmm, mask registers) and VEX
+#   ones lie only there and in the tiers whose flags are -mavx* (the AVX2
+#   tier, morvel::avx2::), so nothing that a CPU without them runs was
+#   compiled for them; each such tier does hold its own; in a build with
+#   -DMORVEL_AVX512=OFF (the no-avx512 preset) no function holds an EVEX one;
 # - after loading, the library has no writable data: every writable section
 #   lies in the part that the loader makes read-only (GNU_RELRO);
 # - a title of 4 KiB takes each tier the CPU has as glibc.cpu.hwcaps masks
-#   the tiers above it (checked with gdb breakpoints);
-# - on a CPU with the AVX-512 tier, the whole test suite on the AVX2 tier
-#   below it (the default workflow runs it on the fastest tier and on SSE2).
-# Where the CPU lacks AVX-512, the check that needs its instructions (gdb)
-# prints one SKIP line; its forms are tested emulated (morvel_core_tests).
+#   the tiers above it (checked with gdb breakpoints).
+# (The whole suite on each tier is the test presets default-avx2 and
+# default-sse2.) Where the CPU lacks AVX-512, the check that needs its
+# instructions (gdb) prints one SKIP line; its forms are tested emulated
+# (morvel_core_tests).
 #
-# With a preset's name (scripts/check-tiers.sh compiler-features) it checks
-# that preset's build instead. A build that reads the compiler's record of the
-# CPU (MORVEL_GLIBC_CPU_FEATURES=OFF, as on musl, macOS and FreeBSD) is out of
-# reach of glibc's tunables: each tier below the fastest is taken under
-# qemu-x86_64 with a CPU model that lacks the tiers above (qemu_model in
-# tiers.sh; morvel_tiers, which asks the core's own tests, names the tier
-# taken), and its one writable section outside GNU_RELRO may hold that
-# record alone (__cpu_model, __cpu_features2), which the compiler runtime
-# fills before the program starts.
+# A build that reads the compiler's record of the CPU
+# (MORVEL_GLIBC_CPU_FEATURES=OFF, the preset compiler-features, as on musl,
+# macOS and FreeBSD) is out of reach of glibc's tunables: each tier below the
+# fastest is taken under qemu-x86_64 with a CPU model that lacks the tiers
+# above (qemu_model in tiers.sh; morvel_tiers, which asks the core's own
+# tests, names the tier taken), and its one writable section outside
+# GNU_RELRO may hold that record alone (__cpu_model, __cpu_features2), which
+# the compiler runtime fills before the program starts.
 # Needs: binutils gdb qemu-user
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
-source scripts/tiers.sh
+source "$(dirname "$0")/../../scripts/lib.sh"
+source tests/checks/tiers.sh
+# The tiers are masked here, one at a time, from what the CPU has.
+unset GLIBC_TUNABLES
 
-preset=${1:-default}
-dir=build/$preset
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target tavrin-morvel morvel morvel_tiers >/dev/null
+dir=${1:-build/default}
+for file in tavrin-morvel.so tools/morvel tests/morvel_tiers CMakeCache.txt; do
+  [[ -e $dir/$file ]] || fail "no $dir/$file (build the targets tavrin-morvel, morvel and morvel_tiers)"
+done
 read_tiers "$dir"
 
 # Each function with its count of VEX and of EVEX instructions, told apart by
@@ -100,20 +102,16 @@ check_encodings() {
 lib=$dir/tavrin-morvel.so
 built=$(built_tiers)
 check_encodings "$lib" "$built"
-[[ -n $(tiers_with_flag "$built" avx) ]] || fail "$lib has no tier built with AVX flags"
-[[ -n $(tiers_with_flag "$built" avx512) ]] ||
-  echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1))"
-
-# Without the AVX-512 tier (-DMORVEL_AVX512=OFF): no EVEX at all.
-cmake --preset no-avx512 >/dev/null
-cmake --build --preset no-avx512 --target tavrin-morvel morvel_tiers >build/no-avx512/check-tiers-build.log 2>&1 ||
-  { tail -n 30 build/no-avx512/check-tiers-build.log >&2; fail "the build with MORVEL_AVX512=OFF failed"; }
-lib_off=build/no-avx512/tavrin-morvel.so
-built_off=$(env -u GLIBC_TUNABLES build/no-avx512/tests/morvel_tiers | awk -F'\t' '{ print $1 }' | xargs)
-[[ -z $(tiers_with_flag "$built_off" avx512) ]] || fail "the build with MORVEL_AVX512=OFF has the tiers $(tiers_with_flag "$built_off" avx512)"
-check_encodings "$lib_off" "$built_off"
-[[ -z $(instructions_by_function "$lib_off" | awk -F'\t' '$2 > 0') ]] || fail "EVEX instructions in $lib_off, built with MORVEL_AVX512=OFF"
-echo "tiers: with MORVEL_AVX512=OFF, no EVEX"
+if grep -q '^MORVEL_AVX512:BOOL=OFF$' "$dir/CMakeCache.txt"; then
+  # Without the AVX-512 tier (-DMORVEL_AVX512=OFF): no EVEX at all.
+  [[ -z $(tiers_with_flag "$built" avx512) ]] || fail "the build with MORVEL_AVX512=OFF has the tiers $(tiers_with_flag "$built" avx512)"
+  [[ -z $(instructions_by_function "$lib" | awk -F'\t' '$2 > 0') ]] || fail "EVEX instructions in $lib, built with MORVEL_AVX512=OFF"
+  echo "tiers: with MORVEL_AVX512=OFF, no EVEX"
+else
+  [[ -n $(tiers_with_flag "$built" avx) ]] || fail "$lib has no tier built with AVX flags"
+  [[ -n $(tiers_with_flag "$built" avx512) ]] ||
+    echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1))"
+fi
 
 # Writable sections must all lie inside GNU_RELRO.
 relro=$(readelf -lW "$lib" | awk '$1 == "GNU_RELRO" { print $3, $6 }')
@@ -189,10 +187,4 @@ done
 echo "tiers: a title of 4 KiB takes each tier: $(IFS=';'; echo "${summary[*]}" | sed 's/;/, /g')"
 for tier in $built; do cpu_has_tier "$tier" || tier_skip "$tier"; done
 
-# The whole suite on the AVX2 tier, below the AVX-512 one (where glibc's
-# tunables reach the choice; morvel_core_tests calls every tier directly).
-if cpu_has_avx512 && [[ -n $(tier_env avx2) ]]; then
-  cmake --build --preset "$preset" -j"$jobs" >/dev/null
-  env $(tier_env avx2) ctest --test-dir "$dir" -j"$jobs" --output-on-failure
-fi
 echo "tiers: all checks passed"

@@ -3,6 +3,8 @@
 # (cmake/tiers.cmake) come from a build's program morvel_tiers
 # (tests/tiers.cpp), which the script builds and then reads with read_tiers;
 # nothing here names a tier but the AVX-512 shims and the qemu models at the end.
+# Used by tests/checks/check-tiers.sh and the scripts that run a build on
+# each tier.
 #
 #   read_tiers DIR       reads DIR/tests/morvel_tiers (build it first)
 #   built_tiers          the tiers of the build, fastest first
