@@ -12,13 +12,17 @@
 
 #include "morvel_vectors.h"
 
+/* What the system's look-up returns: a function pointer on Windows, an
+ * object pointer elsewhere. */
 #ifdef _WIN32
 #include <windows.h>
+typedef FARPROC found_export;
 #define open_library(path) ((void *)LoadLibraryA(path))
-#define find_export(lib, name) ((void *)GetProcAddress((HMODULE)(lib), name))
+#define find_export(lib, name) GetProcAddress((HMODULE)(lib), name)
 #define close_library(lib) (FreeLibrary((HMODULE)(lib)) != 0)
 #else
 #include <dlfcn.h>
+typedef void *found_export;
 #define open_library(path) dlopen(path, RTLD_NOW | RTLD_LOCAL)
 #define find_export(lib, name) dlsym(lib, name)
 #define close_library(lib) (dlclose(lib) == 0)
@@ -31,7 +35,7 @@ typedef const char *(*version_fn)(void);
 /* Through a union rather than a cast: ISO C has no conversion from an object
  * pointer to a function pointer. */
 union export_pointer {
-    void *object;
+    found_export object;
     convert_fn convert;
     free_fn release;
     version_fn version;
@@ -101,7 +105,7 @@ int main(int argc, char **argv) {
     if (failures != 0) return 1;
 #ifdef _WIN32
     /* Only the undecorated names are exported. */
-    check(find_export(lib, "_morvel_lower") == NULL && find_export(lib, "morvel_lower@8") == NULL,
+    check(find_export(lib, "_morvel_lower") == 0 && find_export(lib, "morvel_lower@8") == 0,
           "a decorated name is exported", NULL);
 #endif
 
