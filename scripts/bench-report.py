@@ -299,7 +299,7 @@ def cpu_name():
     return cpu
 
 
-def machine(bench, tiers):
+def machine(bench, tiers, measured=None):
     """One sentence naming the CPU, the compiler, glibc and the tiers."""
     cache = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(bench))), "CMakeCache.txt")
     compiler = first_line(cache, r"CMAKE_CXX_COMPILER:\w+=(.*)") or "unknown compiler"
@@ -309,7 +309,8 @@ def machine(bench, tiers):
         except (OSError, IndexError):
             pass
     libc = " ".join(platform.libc_ver()) or "unknown C library"
-    named = ", ".join(heading(t) + (f" with {mask(t, tiers)}" if mask(t, tiers) else " as it is") for t in tiers)
+    named = ", ".join(heading(t) + (f" with {mask(t, tiers)}" if mask(t, tiers) else " as it is")
+                      for t in (measured or tiers))
     return f"{cpu_name()}, {os.cpu_count()} CPUs; {compiler}; {libc}; {level(cache)}; the tiers measured: {named}."
 
 
@@ -436,7 +437,7 @@ def report(p, args, bench):
         repetitions = max(repetitions, reps)
         runs.append((tier, times))
 
-    print(machine(args.bench, present if not given else tiers))
+    print(machine(args.bench, present if not given else tiers, tiers))
     if note:
         print(f"Note: {note}.")
     for name, facts in TIERS.items():
