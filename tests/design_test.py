@@ -2,7 +2,7 @@
 """docs/design.md against the tree: every path it names in backquotes (a
 name with a slash: a file or a directory ending in '/'; not build/...,
 which a build makes, nor a pattern such as src/NAME.cpp) exists, and every
-file of src/, tools/, python/, node/ and postgres/ is named in the section
+file of src/, tools/, python/, node/, sqlite/ and postgres/ is named in the section
 "The files", by its whole path or by a folder below those (postgres/sql/).
 
     design_test.py [SOURCE_DIR]
@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), os.pardir))
-MAPPED = ("src/", "tools/", "python/", "node/", "postgres/")
+MAPPED = ("src/", "tools/", "python/", "node/", "sqlite/", "postgres/")
 # What the builds and npm leave in those directories, where no git lists the files.
 LEFT_BY_BUILDS = ("node/node_modules/", "node/prebuilds/", "node/wasm.cjs", "node/LICENSE")
 
