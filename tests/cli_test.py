@@ -144,6 +144,42 @@ class Files(unittest.TestCase):
             self.assertTrue(lines[1].startswith(b"morvel: " + os.fsencode(d) + b": "), p.stderr)
 
 
+    def test_a_name_in_a_message_is_quoted_as_cat_quotes_it(self):
+        # Each message one line, whatever the name holds: a control byte, a
+        # C1 control or a byte of no UTF-8 character is escaped in $'...'.
+        for name, shown in (
+            (b"plain-name.txt", b"plain-name.txt"),
+            (b"nonexist\nx", b"'nonexist'$'\\n''x'"),
+            (b"a&b", b"'a&b'"),
+            (b"a:b", b"'a:b'"),
+            (b"it's", b'"it\'s"'),
+            (b"a'b\"c", b"'a'\\''b\"c'"),
+            (b"\t", b"''$'\\t'"),
+            (b"\x1b[31mred", b"''$'\\033''[31mred'"),
+            (b"a\x7f", b"'a'$'\\177'"),
+            (b"\x01\x80", b"''$'\\001\\200'"),
+            (b"\xc2\x9b", b"''$'\\302\\233'"),
+            (b"caf\xc3\xa9", b"caf\xc3\xa9"),
+            (b"a\xc3", b"'a'$'\\303'"),
+            (b"~x", b"'~x'"),
+            (b"x~", b"x~"),
+        ):
+            with self.subTest(name=name), tempfile.TemporaryDirectory() as d:
+                p = subprocess.run(RUNNER + [MORVEL, "upper", name], capture_output=True, timeout=60, cwd=d)
+                self.assertEqual(p.returncode, 1)
+                self.assertEqual(p.stderr, b"morvel: " + shown + b": No such file or directory\n")
+
+    def test_a_missing_file_with_a_space_gets_a_hint_of_text(self):
+        hint = b"morvel: to convert a text rather than a FILE, give it with -t or --text\n"
+        with tempfile.TemporaryDirectory() as d:
+            for name, hinted in (("hello world", True), ("hello", False)):
+                with self.subTest(name=name):
+                    p = subprocess.run(RUNNER + [MORVEL, "upper", name], capture_output=True, timeout=60, cwd=d)
+                    self.assertEqual(p.returncode, 1)
+                    self.assertTrue(p.stderr.startswith(b"morvel: %s: No such file" % shlex.quote(name).encode()))
+                    self.assertEqual(p.stderr.endswith(hint), hinted, p.stderr)
+                    self.assertEqual(len(p.stderr.splitlines()), 2 if hinted else 1, p.stderr)
+
     def test_messages_come_after_the_output_before_them(self):
         # One pipe for both streams, as with 2>&1 | cat: the order is that of the run.
         with tempfile.TemporaryDirectory() as d:
@@ -317,6 +353,16 @@ class StandardInput(unittest.TestCase):
                 err = p.stderr.read()
                 p.stderr.close()
                 self.assertEqual((p.wait(timeout=60), err), (status, message))
+
+    def test_a_closed_standard_output_exits_with_1_as_cat_does(self):
+        if sys.platform != "linux" or RUNNER:
+            self.skipTest("needs Linux")
+        for args in (["upper"], ["upper", "-t", ""]):
+            with self.subTest(args=args):
+                p = subprocess.run([MORVEL, *args], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60,
+                                   preexec_fn=lambda: os.close(1))
+                self.assertEqual((p.returncode, p.stderr),
+                                 (1, b"morvel: cannot write standard output: Bad file descriptor\n"))
 
     def test_exhausted_memory_exits_with_1(self):
         # The host holds a block or two of the input whatever its size, so the
@@ -947,16 +993,14 @@ class Options(unittest.TestCase):
 
     def test_usage_errors_exit_with_2_and_a_message(self):
         for args, word in (
-            (["shout", "x"], b"shout"),
-            (["shout"], b"shout"),
             (["--loud", "lower"], b"--loud"),
+            (["--a\nb", "lower"], b"'--a'$'\\n''b'"),
             (["-x", "lower"], b"'x'"),
             (["--l=3", "lower"], b"--lines"),
             (["lower", "-t"], b"'t'"),
             (["lower", "--text"], b"--text"),
             ([], b"STYLE"),
             (["-t", "x"], b"STYLE"),
-            (["-"], b"-"),
             (["title", "-t", "x", "file"], b"file"),
             (["-i", "title"], b"--in-place"),
             (["-i", "title", "-"], b"--in-place"),
@@ -975,6 +1019,20 @@ class Options(unittest.TestCase):
                 self.assertTrue(lines[0].startswith(b"morvel: "), p.stderr)
                 self.assertIn(word, lines[0])
                 self.assertEqual(lines[1], b"Try 'morvel --help' for more information.")
+
+
+    def test_an_unknown_style_lists_the_seven_and_the_nearest(self):
+        seven = b"morvel: the styles are lower, upper, inverse, alternating, sentence, capitalized and title"
+        for name, meant in (("cap", "capitalized"), ("Title", "title"), ("UPPER", "upper"), ("titel", "title"),
+                            ("uper", "upper"), ("lowercase", "lower"), ("sentense", "sentence"),
+                            ("shout", None), ("x", None), ("-", None), ("", None)):
+            with self.subTest(name=name):
+                p = run(name, "-t", "x")
+                first = b"morvel: unknown style '%s'" % name.encode()
+                if meant:
+                    first += b"; did you mean '%s'?" % meant.encode()
+                self.assertEqual((p.returncode, p.stdout), (2, b""))
+                self.assertEqual(p.stderr.splitlines(), [first, seven, b"Try 'morvel --help' for more information."])
 
 
 def main():

@@ -113,6 +113,8 @@ int convert_texts(const char* const* texts, std::size_t count, converter& conv, 
 
 int convert_files(const char* const* files, std::size_t count, converter& conv, output& out,
                   input_buffer& buffer) {
+    // Nothing is read when nothing can be written, as with cat.
+    if (!output_open()) return write_error(errno);
     // Standard output, when it is a regular file that an input could also be.
     const file_identity output_file = identify(1);
     int status = 0;
@@ -126,6 +128,9 @@ int convert_files(const char* const* files, std::size_t count, converter& conv, 
             const int error = errno;
             if (!out.flush()) return write_error(out.error());
             report(file, error);
+            // Most likely a text meant for --text, given as an operand.
+            if (error == ENOENT && std::strchr(file, ' ') != nullptr)
+                say("to convert a text rather than a FILE, give it with -t or --text");
             status = 1;
             continue;
         }
@@ -135,7 +140,7 @@ int convert_files(const char* const* files, std::size_t count, converter& conv, 
             if (!out.flush()) return write_error(out.error());
             if (bytes_ahead(fd)) {
                 if (!is_stdin) close_file(fd);
-                report(is_stdin ? "standard input" : file, "input file is output file");
+                report(is_stdin ? standard_input : file, "input file is output file");
                 status = 1;
                 continue;
             }
@@ -146,7 +151,7 @@ int convert_files(const char* const* files, std::size_t count, converter& conv, 
         if (got.read_error != 0) {
             // What was read before the error is written out first.
             if (!out.flush()) return write_error(out.error());
-            report(is_stdin ? "standard input" : file, got.read_error);
+            report(is_stdin ? standard_input : file, got.read_error);
             status = 1;
         }
     }
