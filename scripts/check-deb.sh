@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian packages of debian/: tavrin-morvel (the library), tavrin-morvel-dev
 # (the headers, the CMake package, morvel.pc) and morvel (the tool and its man
-# page). Builds them from a copy of the tree (dpkg-buildpackage writes beside
+# page and completions). Builds them from a copy of the tree (dpkg-buildpackage writes beside
 # the source directory), checks them with lintian (no error and no warning
 # that debian/*.lintian-overrides does not explain), installs them with dpkg -i
 # on the system's own paths and uses them there: the tool converts, `man
@@ -13,7 +13,7 @@
 #
 #   scripts/check-deb.sh      (as root; build/deb; the packages must not be
 #                              installed already)
-# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config and the build's own
+# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config, bash-completion, zsh, fish and the build's own
 # packages (scripts/packages-dev.txt).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -74,6 +74,13 @@ got=$(printf 'WHAT?yes!no' | morvel sentence)
 page=$(MANPAGER=cat MANWIDTH=80 man morvel 2>&1)
 grep -q 'change the letter case of text' <<<"$page" || { echo "$page" >&2; fail "man morvel shows no page"; }
 [[ -f /usr/share/doc/tavrin-morvel/copyright ]] || fail "no licence in /usr/share/doc/tavrin-morvel"
+
+say "the completions, where each shell finds them by itself"
+got=$(bash -c 'source /usr/share/bash-completion/bash_completion; _completion_loader morvel; complete -p morvel')
+[[ $got == "complete -F _morvel morvel" ]] || fail "bash-completion loads no completion of morvel: '$got'"
+got=$(fish -c 'complete -C "morvel tit"' | cut -f1)
+[[ $got == title ]] || fail "fish completes 'morvel tit' as '$got'"
+zsh -fc '[[ -n ${^fpath}/_morvel(#qN) ]]' || fail "no _morvel in a directory of zsh's fpath"
 
 say "consumers through find_package, with nothing but the system's paths"
 unset CMAKE_PREFIX_PATH PKG_CONFIG_PATH LD_LIBRARY_PATH

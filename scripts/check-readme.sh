@@ -85,7 +85,9 @@ for text in "${records[@]}"; do
     "cmake -S . -B build/rel "*)
       run_block "${text//\/opt\/morvel/$prefix}"
       for file in bin/morvel include/morvel.h include/morvel.hpp share/man/man1/morvel.1 \
-                  lib/cmake/morvel/morvelConfig.cmake lib/pkgconfig/morvel.pc; do
+                  lib/cmake/morvel/morvelConfig.cmake lib/pkgconfig/morvel.pc \
+                  share/bash-completion/completions/morvel share/zsh/site-functions/_morvel \
+                  share/fish/vendor_completions.d/morvel.fish; do
         [[ -e $prefix/$file ]] || fail "the README's install gave no $file"
       done ;;
     *) fail "the README's sh block '$first_line' is new: say in scripts/check-readme.sh whether it runs" ;;

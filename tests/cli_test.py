@@ -17,8 +17,10 @@ import ctypes
 import hashlib
 import os
 import random
+import re
 import select
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -1033,6 +1035,112 @@ class Options(unittest.TestCase):
                     first += b"; did you mean '%s'?" % meant.encode()
                 self.assertEqual((p.returncode, p.stdout), (2, b""))
                 self.assertEqual(p.stderr.splitlines(), [first, seven, b"Try 'morvel --help' for more information."])
+
+
+COMPLETIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "completions")
+
+
+def help_styles():
+    out = run("--help").stdout.decode()
+    return [line.split()[0] for line in out.split("Styles:\n", 1)[1].split("\n\n", 1)[0].splitlines()]
+
+
+class Completions(unittest.TestCase):
+    """The shell completions of tools/completions: the styles they offer are
+    the tool's, and each completes options, then a style, then files."""
+
+    # (the words before the one completed, that word, what is offered; None: files)
+    CASES = (
+        ([], "", "STYLES"),
+        ([], "t", ["title"]),
+        ([], "--l", ["--lines"]),
+        (["-t"], "", []),
+        (["--text"], "", []),
+        (["-lt"], "", []),
+        (["-t", "a b"], "", "STYLES"),
+        (["-tx"], "", "STYLES"),
+        (["-lt", "x"], "c", ["capitalized"]),
+        (["--", "--lines"], "", None),
+        (["title"], "", None),
+        (["-l", "title", "f1"], "f", None),
+    )
+
+    def setUp(self):
+        self.styles = help_styles()
+        self.assertEqual(len(self.styles), 7)
+
+    def files(self):
+        held = tempfile.TemporaryDirectory()
+        self.addCleanup(held.cleanup)
+        d = held.name
+        for name in ("f1", "f2"):
+            open(os.path.join(d, name), "w").close()
+        return d
+
+    def test_bash(self):
+        if not shutil.which("bash"):
+            self.skipTest("no bash")
+        d = self.files()
+        script = ['source "$1"', "complete -p morvel",
+                  'c() { COMP_WORDS=(morvel "$@"); COMP_CWORD=$#; COMPREPLY=(); _morvel;'
+                  ' printf "%s " "${COMPREPLY[@]}"; echo; }']
+        for before, word, _ in self.CASES:
+            script.append("c " + " ".join(shlex.quote(w) for w in before + [word]))
+        p = subprocess.run(["bash", "--norc", "-c", "\n".join(script), "bash", os.path.join(COMPLETIONS, "morvel.bash")],
+                           capture_output=True, timeout=60, cwd=d, text=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        lines = p.stdout.splitlines()
+        self.assertEqual(lines[0], "complete -F _morvel morvel")
+        self.assertEqual(len(lines), 1 + len(self.CASES), p.stdout)
+        for (before, word, want), got in zip(self.CASES, lines[1:]):
+            with self.subTest(words=before + [word]):
+                self.expect(got.split(), word, want)
+
+    def test_fish(self):
+        if not shutil.which("fish"):
+            self.skipTest("no fish")
+        d = self.files()
+        script = ['source "$argv[1]"']
+        for before, word, _ in self.CASES:
+            line = " ".join(["morvel"] + [shlex.quote(w) for w in before] + [word])
+            script.append("complete -C %s; echo ---" % shlex.quote(line))
+        p = subprocess.run(["fish", "--no-config", "-c", "\n".join(script), os.path.join(COMPLETIONS, "morvel.fish")],
+                           capture_output=True, timeout=60, cwd=d, text=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        answers = p.stdout.split("---\n")
+        self.assertEqual(len(answers), 1 + len(self.CASES), p.stdout)
+        for (before, word, want), got in zip(self.CASES, answers):
+            with self.subTest(words=before + [word]):
+                offered = [line.split("\t")[0] for line in got.splitlines()]
+                self.expect(offered, word, want)
+
+    def expect(self, offered, word, want):
+        if want is None:
+            self.assertEqual(sorted(offered), [n for n in ("f1", "f2") if n.startswith(word)])
+        elif want == "STYLES":
+            self.assertEqual(sorted(offered), sorted(self.styles))
+        else:
+            self.assertEqual(offered, want)
+
+    def test_zsh(self):
+        # zsh completes only inside an interactive line editor; its file is
+        # checked for syntax and for the styles it lists.
+        path = os.path.join(COMPLETIONS, "_morvel")
+        with open(path) as f:
+            text = f.read()
+        listed = re.findall(r"^  '(\w+):", text.split("styles=(", 1)[1].split("\n)", 1)[0], re.M)
+        self.assertEqual(listed, self.styles)
+        self.assertTrue(text.startswith("#compdef morvel\n"))
+        if shutil.which("zsh"):
+            p = subprocess.run(["zsh", "-n", path], capture_output=True, timeout=60)
+            self.assertEqual(p.returncode, 0, p.stderr)
+
+    def test_the_styles_are_the_tools_in_every_shell(self):
+        with open(os.path.join(COMPLETIONS, "morvel.bash")) as f:
+            bash = re.search(r'styles="([^"]*)"', f.read()).group(1).split()
+        with open(os.path.join(COMPLETIONS, "morvel.fish")) as f:
+            fish = re.findall(r"__morvel_needs_style -f -a (\w+) ", f.read())
+        self.assertEqual((bash, fish), (self.styles, self.styles))
 
 
 def main():
