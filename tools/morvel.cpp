@@ -286,10 +286,10 @@ int check(const options& opt, int& style_index) {
 
 int run(int argc, char** argv) {
     // The memory of a run, released at its end: room for the lists of the
-    // command line, then the two blocks, the only memory the conversion needs.
+    // command line, then the block, the only memory the conversion needs.
     struct memory {
         malloced<const char*> lists;
-        malloced<char> in, out;
+        malloced<char> block;
     } held;
     const std::size_t arguments = static_cast<std::size_t>(argc) + 1;
     held.lists.p = static_cast<const char**>(std::malloc(2 * arguments * sizeof(const char*)));
@@ -305,16 +305,13 @@ int run(int argc, char** argv) {
     if (status >= 0) return status;
     if (opt.file_count == 0 && opt.text_count == 0) opt.files[opt.file_count++] = "-";
 
-    held.in.p = static_cast<char*>(std::malloc(input_buffer::size));
-    held.out.p = static_cast<char*>(std::malloc(block));
-    if (held.in.p == nullptr || held.out.p == nullptr) return out_of_memory();
-    output out(held.out.p);
-    input_buffer buffer(held.in.p);
-    converter conv(static_cast<morvel::style>(style_index), opt.mode, out);
+    held.block.p = static_cast<char*>(std::malloc(conversion::memory_size));
+    if (held.block.p == nullptr) return out_of_memory();
+    conversion conv(static_cast<morvel::style>(style_index), opt.mode, held.block.p);
 
-    if (opt.text_count != 0) return convert_texts(opt.texts, opt.text_count, conv, out);
-    if (opt.in_place) return edit_files(opt.files, opt.file_count, conv, out, buffer);
-    return convert_files(opt.files, opt.file_count, conv, out, buffer);
+    if (opt.text_count != 0) return convert_texts(opt.texts, opt.text_count, conv);
+    if (opt.in_place) return edit_files(opt.files, opt.file_count, conv);
+    return convert_files(opt.files, opt.file_count, conv);
 }
 
 }  // namespace

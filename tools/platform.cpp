@@ -149,8 +149,9 @@ void report(const char* name, int error) {
     report(name, std::strerror(error));
 }
 
-void report(const char* name, const char* what, int error) {
-    std::fprintf(stderr, "morvel: %s: %s: %s\n", quoted(name).c_str(), what, std::strerror(error));
+void report(const char* name, const char* what, int error, const char* after) {
+    std::fprintf(stderr, "morvel: %s: %s: %s%s%s\n", quoted(name).c_str(), what, std::strerror(error),
+                 after ? "; " : "", after ? after : "");
 }
 
 int write_error(int error) {

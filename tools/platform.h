@@ -66,7 +66,8 @@ int out_of_memory();                                    // returns 1
 void say(const char* line);                             // "morvel: LINE"
 void report(const char* name, int error);               // "morvel: NAME: reason"
 void report(const char* name, const char* reason);
-void report(const char* name, const char* what, int error);  // "morvel: NAME: WHAT: reason"
+// "morvel: NAME: WHAT: reason", and "; AFTER" when given.
+void report(const char* name, const char* what, int error, const char* after = nullptr);
 int write_error(int error);                             // about standard output; returns 1
 // Whether standard output is open; if not, errno is EBADF.
 bool output_open();
