@@ -76,7 +76,8 @@ int help() {
         "Exit status is 0 when everything was converted and written, 1 when a FILE\n"
         "could not be read or edited (the others are still converted), or when the\n"
         "output could not be written, and 2 for a usage error.\n"
-        "See morvel(1) for the rules of each style.\n";
+        "See morvel(1) for the rules of each style (installed by cmake --install and\n"
+        "the Debian package; in the sources, man -l docs/morvel.1).\n";
     return print(text);
 }
 
