@@ -166,21 +166,32 @@ class Files(unittest.TestCase):
             (b"~x", b"'~x'"),
             (b"x~", b"x~"),
         ):
-            with self.subTest(name=name), tempfile.TemporaryDirectory() as d:
-                p = subprocess.run(RUNNER + [MORVEL, "upper", name], capture_output=True, timeout=60, cwd=d)
-                self.assertEqual(p.returncode, 1)
-                self.assertEqual(p.stderr, b"morvel: " + shown + b": No such file or directory\n")
+            for args in (["upper"], ["-i", "upper"]):
+                # Under an emulator (wine) a name reaches the tool as UTF-16
+                # (no stray byte survives), a few bytes are not allowed in a
+                # name, and there is no --in-place.
+                if RUNNER and (args[0] == "-i" or b"\xef\xbf\xbd" in name.decode(errors="replace").encode()):
+                    continue
+                with self.subTest(name=name, args=args), tempfile.TemporaryDirectory() as d:
+                    p = subprocess.run(RUNNER + [MORVEL, *args, name], capture_output=True, timeout=60, cwd=d)
+                    self.assertEqual(p.returncode, 1)
+                    if RUNNER:
+                        lines = [line for line in p.stderr.splitlines() if line.startswith(b"morvel: ")]
+                        self.assertEqual(len(lines), 1, p.stderr)
+                        self.assertRegex(lines[0], b"^morvel: " + re.escape(shown) + b": [^\r\n]+$")
+                    else:
+                        self.assertEqual(p.stderr, b"morvel: " + shown + b": No such file or directory\n")
 
     def test_a_missing_file_with_a_space_gets_a_hint_of_text(self):
-        hint = b"morvel: to convert a text rather than a FILE, give it with -t or --text\n"
+        hint = b"morvel: to convert a text rather than a FILE, give it with -t or --text"
         with tempfile.TemporaryDirectory() as d:
             for name, hinted in (("hello world", True), ("hello", False)):
                 with self.subTest(name=name):
                     p = subprocess.run(RUNNER + [MORVEL, "upper", name], capture_output=True, timeout=60, cwd=d)
                     self.assertEqual(p.returncode, 1)
-                    self.assertTrue(p.stderr.startswith(b"morvel: %s: No such file" % shlex.quote(name).encode()))
-                    self.assertEqual(p.stderr.endswith(hint), hinted, p.stderr)
-                    self.assertEqual(len(p.stderr.splitlines()), 2 if hinted else 1, p.stderr)
+                    lines = [line for line in p.stderr.splitlines() if line.startswith(b"morvel: ")]  # wine's aside
+                    self.assertTrue(lines[0].startswith(b"morvel: %s: No such file" % shlex.quote(name).encode()))
+                    self.assertEqual(lines[1:], [hint] if hinted else [], p.stderr)
 
     def test_messages_come_after_the_output_before_them(self):
         # One pipe for both streams, as with 2>&1 | cat: the order is that of the run.

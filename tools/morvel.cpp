@@ -178,6 +178,14 @@ int apply_short(int argc, char** argv, int* i, options& opt) {
 
 // GNU-style options: anywhere among the operands until "--". Returns -1 to
 // go on, else the exit status.
+//
+// Parsed here rather than by getopt_long: MSVC's C library has none, so a
+// parser of our own would be needed there anyway; getopt_long's own messages
+// print an argument as it is (a crafted option could break the line) under
+// argv[0]'s name, and with them turned off every fault comes back as '?' or
+// ':', to be told apart again from optopt and optind, whose values after a
+// faulty long option differ between C libraries; and glibc's order of
+// operands changes with POSIXLY_CORRECT.
 int parse(int argc, char** argv, options& opt) {
     bool more_options = true;
     for (int i = 1; i < argc; ++i) {
