@@ -80,6 +80,12 @@ for text in "${records[@]}"; do
       [[ $text == "$node_block"$'\n' ]] || fail "the README's Node.js blocks differ" ;;
     "cmake --preset wasm && cmake --build --preset wasm"*)
       ;;  # the server runs until stopped; scripts/check-wasm.sh builds the preset, check-web.sh serves the page
+    "make -C postgres PG_CONFIG="*)
+      ;;  # installs into the system's server: postgres/installcheck.sh (CTest label postgres) builds and installs it
+    "sqlite3 :memory: '.load build/default/sqlite/morvel'"*)
+      ;;  # sqlite/test_sqlite.py runs the SQLite section as written
+    "# Each chapters/*.txt converted into"*)
+      ;;  # tests/readme_parallel_test.py runs "More text than one machine" as written
     "dpkg-buildpackage -b -us -uc"*)
       ;;  # as root, installs packages: scripts/check-deb.sh builds, installs and removes them
     "cmake -S . -B build/rel "*)
