@@ -1213,7 +1213,7 @@ class Completions(unittest.TestCase):
 
     def setUp(self):
         self.styles = help_styles()
-        self.assertEqual(len(self.styles), 7)
+        self.assertEqual(self.styles, STYLES)
 
     def files(self):
         held = tempfile.TemporaryDirectory()
