@@ -18,6 +18,7 @@
 #   library_exports       the library's exports, sorted, one a line: each
 #                         style's of tests/lists.json, morvel_free and
 #                         morvel_version
+#   style_names           the styles of tests/lists.json, in order, one a line
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 morvel_script=$(basename "$0" .sh)
@@ -50,4 +51,9 @@ library_exports() {
   python3 -c 'import json, sys
 lists = json.load(open("tests/lists.json"))
 print("\n".join(sorted([s["export"] for s in lists["styles"]] + ["morvel_free", "morvel_version"])))'
+}
+
+style_names() {
+  python3 -c 'import json
+print("\n".join(s["name"] for s in json.load(open("tests/lists.json"))["styles"]))'
 }

@@ -1170,7 +1170,7 @@ class Options(unittest.TestCase):
 
 
     def test_an_unknown_style_lists_the_seven_and_the_nearest(self):
-        seven = b"morvel: the styles are lower, upper, inverse, alternating, sentence, capitalized and title"
+        seven = ("morvel: the styles are %s and %s" % (", ".join(STYLES[:-1]), STYLES[-1])).encode()
         for name, meant in (("cap", "capitalized"), ("Title", "title"), ("UPPER", "upper"), ("titel", "title"),
                             ("uper", "upper"), ("lowercase", "lower"), ("sentense", "sentence"),
                             ("shout", None), ("x", None), ("-", None), ("", None)):

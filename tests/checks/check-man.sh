@@ -21,8 +21,8 @@ page=$(groff -man -Tascii -ww -rLL=300n -rHY=0 -P-cbou docs/morvel.1 2>"$warning
 help=$("$tool" --help)
 options=$(grep -oE '(^|[ ,])--?[A-Za-z][-A-Za-z]*' <<<"$(grep -E '^ +-' <<<"$help")" | tr -d ' ,' | sort -u)
 styles=$(sed -n '/^Styles:$/,/^$/p' <<<"$help" | awk 'NF {print $1}' | grep -v '^Styles:$')
-[[ $(wc -l <<<"$options") -ge 10 && $(wc -l <<<"$styles") -eq 7 ]] ||
-  fail "could not read the options and styles from --help"
+[[ $(wc -l <<<"$options") -ge 10 && $styles == "$(style_names)" ]] ||
+  fail "could not read the options and the styles of tests/lists.json from --help"
 missing=()
 for name in $options; do
   grep -qE -- "(^|[^-A-Za-z])$name([^-A-Za-z]|$)" <<<"$page" || missing+=("$name")
