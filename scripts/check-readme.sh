@@ -71,7 +71,7 @@ for text in "${records[@]}"; do
       run_block "$text" "A Walk in the Park" "Of Mice and Men" "The End" "# MORVEL" "Usage: morvel [OPTION]... STYLE [FILE]..." ;;
     "cat >build/demo/hello.c <<'EOF'" | "cat >build/demo/hello.cpp <<'EOF'")
       run_block "$text" "A Walk in the Park" ;;
-    "python3 -m venv --system-site-packages build/venv")
+    "/usr/bin/python3 -m venv --system-site-packages build/venv")
       # Once, though it stands in the quick start and in the Python section.
       [[ -n $python_ran ]] || run_block "$text" "A Walk in the Park"
       python_ran=1 ;;
