@@ -8,12 +8,11 @@
 //   alternating.h  alternating
 //   sentence.h     sentence
 //   capitalized.h  capitalized
+//   minor_words.h  the minor words as the look-ups of title find them, and
+//                  the limits each kind of look-up sets on them
 //   title.h        title: what both forms share, the entry, and one of
 //   title_masks.h    the form for tiers with mask registers
-//   title_lanes.h    the form for tiers with 16-entry table look-ups, and
-//   title_codes.h      in it, for a text with no NUL, the loop of a tier
-//                      whose look-ups cost more than its other operations
-//   title_chunks.h   the form for tiers without them
+//   title_bits.h     the form for the others
 //   forms.h        the tier's table of its forms
 //
 // Each style has its entry NAME_span (a span_fn, plain.h), and a function
@@ -22,9 +21,7 @@
 // A tier unit sets MORVEL_TIER to MORVEL_TIER_NAMESPACE(<tier>) (tiers.h),
 // defines its trait `simd` in namespace morvel::MORVEL_TIER, sets
 // MORVEL_TIER_TABLE_LOOKUPS to 1 when its trait
-// has 16-entry table look-ups (0 when not), MORVEL_TIER_TITLE_CODES to 1 when
-// title_codes.h's loop serves it better (0 or undefined when not), and then
-// includes this file. The
+// has 16-entry table look-ups (0 when not), and then includes this file. The
 // trait has, with vec its vector of `width` bytes (16, 32 or 64) and a "mask"
 // a vec of 0xFF and 0 lanes:
 //
@@ -64,13 +61,6 @@
 //                               each lane's entry by its low four bits, 0 when
 //                               bit 7 of its index is set
 //
-// and, for title_codes.h:
-//
-//   sub(a, b)                   each lane's byte difference
-//   look_up_below_16(t, index)  each lane's entry by its index, 0 for an index
-//                               of 16 or more
-//   concat_down<k>(a, b)        lanes k to k + 15 of a and then b
-//
 // A tier with mask registers and 64-entry byte permutes (a vector of 64
 // lanes) also sets MORVEL_TIER_MASKS to 1, and sentence, capitalized and
 // title then keep their masks as uint64_t (bit k for lane k) from the
@@ -97,9 +87,6 @@
 //
 // Everything here has internal linkage, so no function compiled for one tier
 // can stand in for another's.
-#ifndef MORVEL_TIER_TITLE_CODES
-#define MORVEL_TIER_TITLE_CODES 0
-#endif
 #if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_TABLE_LOOKUPS)
 #error "a tier unit defines MORVEL_TIER and MORVEL_TIER_TABLE_LOOKUPS before it includes kernels/all.h"
 #endif
@@ -119,6 +106,7 @@ namespace {
 #include "alternating.h"
 #include "sentence.h"
 #include "capitalized.h"
+#include "minor_words.h"
 #include "title.h"
 
 static_assert(simd::from_per_byte >= 1 && simd::from_by_words >= 1, "a tier is taken for a text of one byte or more");

@@ -32,10 +32,8 @@ inline size_t first_word_start(const byte* in, size_t n) {
 
 #if MORVEL_TIER_MASKS
 #include "title_masks.h"
-#elif MORVEL_TIER_TABLE_LOOKUPS
-#include "title_lanes.h"
 #else
-#include "title_chunks.h"
+#include "title_bits.h"
 #endif
 
 // The shortest span of the vector form: with mask registers it loads the last
