@@ -57,4 +57,5 @@ struct simd {
 }  // namespace morvel::MORVEL_TIER
 
 #define MORVEL_TIER_TABLE_LOOKUPS 1
+#define MORVEL_TIER_TITLE_LANES 1
 #include "kernels/all.h"

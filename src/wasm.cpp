@@ -78,10 +78,21 @@ struct simd {
     static vec table(const byte* entries) { return wasm_v128_load(entries); }
     static vec nibble_index(vec v) { return wasm_v128_and(v, splat(0x0F)); }
     static vec look_up(vec table, vec index) { return wasm_i8x16_swizzle(table, index); }
+
+    // For title_codes.h.
+    static vec sub(vec a, vec b) { return wasm_i8x16_sub(a, b); }
+    static vec look_up_below_16(vec table, vec index) { return wasm_i8x16_swizzle(table, index); }
+    template <unsigned k>
+    static vec concat_down(vec a, vec b) {
+        return wasm_i8x16_shuffle(a, b, k, k + 1, k + 2, k + 3, k + 4, k + 5, k + 6, k + 7, k + 8, k + 9, k + 10,
+                                  k + 11, k + 12, k + 13, k + 14, k + 15);
+    }
 };
 
 }  // namespace
 }  // namespace morvel::MORVEL_TIER
 
 #define MORVEL_TIER_TABLE_LOOKUPS 1
+#define MORVEL_TIER_TITLE_LANES 1
+#define MORVEL_TIER_TITLE_CODES 1
 #include "kernels/all.h"

@@ -12,7 +12,12 @@
 //                  the limits each kind of look-up sets on them
 //   title.h        title: what both forms share, the entry, and one of
 //   title_masks.h    the form for tiers with mask registers
-//   title_bits.h     the form for the others
+//   title_bits.h     the form for tiers whose compares give their masks as
+//                    bits in one instruction (SSE2, AVX2)
+//   title_lanes.h    the form in the lanes, for tiers whose masks cost
+//                    several operations each to gather (NEON, WebAssembly),
+//   title_codes.h      and its loop for a text with no NUL on a tier whose
+//                      look-ups cost more than its other operations
 //   forms.h        the tier's table of its forms
 //
 // Each style has its entry NAME_span (a span_fn, plain.h), and a function
@@ -21,7 +26,10 @@
 // A tier unit sets MORVEL_TIER to MORVEL_TIER_NAMESPACE(<tier>) (tiers.h),
 // defines its trait `simd` in namespace morvel::MORVEL_TIER, sets
 // MORVEL_TIER_TABLE_LOOKUPS to 1 when its trait
-// has 16-entry table look-ups (0 when not), and then includes this file. The
+// has 16-entry table look-ups (0 when not), MORVEL_TIER_TITLE_LANES to 1 when
+// title_lanes.h serves it better than title_bits.h, MORVEL_TIER_TITLE_CODES
+// to 1 when title_codes.h's loop serves it better still (both 0 or undefined
+// when not), and then includes this file. The
 // trait has, with vec its vector of `width` bytes (16, 32 or 64) and a "mask"
 // a vec of 0xFF and 0 lanes:
 //
@@ -61,6 +69,13 @@
 //                               each lane's entry by its low four bits, 0 when
 //                               bit 7 of its index is set
 //
+// and, for title_codes.h:
+//
+//   sub(a, b)                   each lane's byte difference
+//   look_up_below_16(t, index)  each lane's entry by its index, 0 for an index
+//                               of 16 or more
+//   concat_down<k>(a, b)        lanes k to k + 15 of a and then b
+//
 // A tier with mask registers and 64-entry byte permutes (a vector of 64
 // lanes) also sets MORVEL_TIER_MASKS to 1, and sentence, capitalized and
 // title then keep their masks as uint64_t (bit k for lane k) from the
@@ -87,6 +102,12 @@
 //
 // Everything here has internal linkage, so no function compiled for one tier
 // can stand in for another's.
+#ifndef MORVEL_TIER_TITLE_LANES
+#define MORVEL_TIER_TITLE_LANES 0
+#endif
+#ifndef MORVEL_TIER_TITLE_CODES
+#define MORVEL_TIER_TITLE_CODES 0
+#endif
 #if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_TABLE_LOOKUPS)
 #error "a tier unit defines MORVEL_TIER and MORVEL_TIER_TABLE_LOOKUPS before it includes kernels/all.h"
 #endif

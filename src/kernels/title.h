@@ -32,6 +32,11 @@ inline size_t first_word_start(const byte* in, size_t n) {
 
 #if MORVEL_TIER_MASKS
 #include "title_masks.h"
+#elif MORVEL_TIER_TITLE_LANES
+#if MORVEL_TIER_TITLE_CODES
+#include "title_codes.h"
+#endif
+#include "title_lanes.h"
 #else
 #include "title_bits.h"
 #endif

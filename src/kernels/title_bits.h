@@ -204,7 +204,11 @@ inline void title_bits(const byte* in, byte* out, size_t n, carry& state) {
         // A span of one or two blocks: the first and the last, which may
         // overlap it or be it.
         const chunk_span span{0, {0, n - block, 0, 0}, 2, 0, static_cast<unsigned>(n)};
-        title_chunk<m, true, 2>(in, out, n, span, t, ends, raised_before, pending);
+        if (n == block) {
+            title_chunk<m, true, 1>(in, out, n, span, t, ends, raised_before, pending);
+        } else {
+            title_chunk<m, true, 2>(in, out, n, span, t, ends, raised_before, pending);
+        }
         done = n;
     }
     for (; done + 64 + 3 <= n; done += 64) title_chunk<m, false>(in, out, n, full_chunk(done), t, ends, raised_before, pending);
