@@ -30,15 +30,21 @@ foreach(variant IN ITEMS morvel morvel-plain)
   target_link_options(${variant}_wasm PRIVATE -nostartfiles LINKER:--no-entry LINKER:--strip-all)
 endforeach()
 
-# The page of web/, ready to serve from build/wasm/web: its files beside the
-# package's WebAssembly side (node/wasm.mjs) and the module.
+# The page of web/, ready to open from disk or serve from build/wasm/web:
+# its files beside morvel.js, the package's WebAssembly side (node/wasm.mjs)
+# and the module in one classic script (cmake/web-script.cmake).
 #   python3 -m http.server -b 127.0.0.1 -d build/wasm/web
-set(morvel_web_files web/index.html web/page.js web/worker.js web/style.css node/wasm.mjs)
+set(morvel_web_files web/index.html web/page.js web/style.css)
 list(TRANSFORM morvel_web_files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/web/morvel.js
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/node/wasm.mjs -DWASM=$<TARGET_FILE:morvel_wasm>
+          -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/web/morvel.js -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web-script.cmake
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/node/wasm.mjs ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web-script.cmake morvel_wasm
+  COMMENT "The page's module in build/wasm/web/morvel.js"
+  VERBATIM)
 add_custom_target(morvel_web ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/web
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${morvel_web_files} $<TARGET_FILE:morvel_wasm>
-          ${CMAKE_CURRENT_BINARY_DIR}/web/
-  DEPENDS ${morvel_web_files} morvel_wasm
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${morvel_web_files} ${CMAKE_CURRENT_BINARY_DIR}/web/
+  DEPENDS ${morvel_web_files} ${CMAKE_CURRENT_BINARY_DIR}/web/morvel.js
   COMMENT "The page in build/wasm/web"
   VERBATIM)

@@ -11,11 +11,11 @@ const { addonShape } = require('./wasm.cjs');
 const wasmPath = path.join(__dirname, 'prebuilds', 'morvel.wasm');
 const instance = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(wasmPath)), {});
 
-// A text of ASCII alone through Buffer's Latin-1 coding, faster in Node than
-// TextEncoder and TextDecoder: a string is ASCII alone when its UTF-8 takes a
-// byte for each unit.
+// A string's UTF-8 length, and a text of ASCII alone through Buffer's
+// Latin-1 coding, faster in Node than TextEncoder and TextDecoder: a string
+// is ASCII alone when its UTF-8 takes a byte for each unit.
 const ascii = {
-  isAscii: (value) => Buffer.byteLength(value) === value.length,
+  byteLength: (value) => Buffer.byteLength(value),
   over(memory) {
     const bytes = Buffer.from(memory);
     return {

@@ -12,7 +12,8 @@
 // gives the same string); a Uint8Array is copied into the module's memory as it is,
 // and its result out into a new array from `output(n)` (a Buffer in Node, a
 // Uint8Array elsewhere). The module's memory for both is taken once and kept,
-// grown when a longer text comes, so that a call allocates nothing there.
+// taken again for what it needs when a longer text comes, so that a call
+// allocates nothing there.
 //
 // wasm.cjs, which Node's require() reads, is this file with its `export`
 // words taken out (build-wasm.js writes it): edit this one.
@@ -27,6 +28,7 @@ const tagOf = getter(Symbol.toStringTag);
 const lengthOf = getter('length');
 const bufferOf = getter('buffer');
 const subarrayOf = Function.prototype.call.bind(typedArray.subarray);
+const atOf = Function.prototype.call.bind(typedArray.at);
 
 function codedError(Type, code, message) {
   const error = new Type(message);
@@ -67,28 +69,43 @@ function nulError(name, index) {
   return codedError(RangeError, 'ERR_INVALID_ARG_VALUE', `morvel.${name}: the text holds a NUL at index ${index}`);
 }
 
-// A detached ArrayBuffer has no bytes, and no typed array can be made over it.
-function detached(buffer) {
-  if (buffer.byteLength !== 0) return false;
+// A Uint8Array of length 0 is an empty text, unless its ArrayBuffer was
+// detached or shrunk below the view: then it has no text at all, as the
+// Node entry (index.js) says.
+function checkEmpty(name, value) {
   try {
-    new Uint8Array(buffer);
-    return false;
+    new Uint8Array(bufferOf(value), 0, 0);
   } catch {
-    return true;
+    throw typeError(name, 'a Uint8Array over a detached ArrayBuffer');
+  }
+  try {
+    atOf(value, 0);
+  } catch {
+    throw typeError(name, 'a Uint8Array out of the bounds of its resized ArrayBuffer');
   }
 }
 
-// The module's memory for the texts: `room` bytes of input at `at`, then
-// `room` bytes of result. The views of the memory are made
-// again whenever it has grown (which leaves the old ones empty), with
-// `ascii.over`'s where `ascii` is given (see strings).
+// The module's memory for the texts: a block of `inRoom` bytes for the
+// input at `at`, and one of `outRoom` bytes for the result at `out`, each
+// taken for what the text at hand needs, in whole pages of 64 KiB, and kept
+// for the next text. When a longer text comes both are given back before the
+// new ones are taken, so that the allocator can join them: the memory grows
+// to what the longest text needs, never twice that. Addresses are 32 bits
+// (`>>> 0`: from 2 GiB on, the module's i32 reads as negative in JavaScript).
+// The views of the memory are made again whenever it has grown (which
+// leaves the old ones empty), with `ascii.over`'s where `ascii` is given
+// (see strings).
+const PAGE = 1 << 16;
+const ADDRESSES = 2 ** 32;
+
 function workspace(module, ascii = null) {
   const space = {
-    heap: new Uint8Array(0), input: null, at: 0, out: 0, room: -1, ascii: null, result: null, resultLength: -1,
+    heap: new Uint8Array(0), input: null, at: 0, out: 0, inRoom: -1, outRoom: -1, ascii: null, result: null,
+    resultLength: -1,
   };
   const view = () => {
     space.heap = new Uint8Array(module.memory.buffer);
-    space.input = space.heap.subarray(space.at, space.at + Math.max(space.room, 0));
+    space.input = space.heap.subarray(space.at, space.at + Math.max(space.inRoom, 0));
     if (ascii !== null) space.ascii = ascii.over(module.memory.buffer);
     space.resultLength = -1;
   };
@@ -100,16 +117,44 @@ function workspace(module, ascii = null) {
     }
     return space.result;
   };
-  space.reserve = (n) => {
+  const roomFor = (n) => Math.max(Math.ceil(n / PAGE), 1) * PAGE;
+  const take = (room) => (room < ADDRESSES ? module.morvel_alloc(room) >>> 0 : 0);
+  const give = (which) => {
+    if (space[`${which}Room`] >= 0) module.morvel_release(space[which === 'in' ? 'at' : 'out']);
+    space[`${which}Room`] = -1;
+  };
+  // Room for n bytes of input and m of result; false when the module's
+  // memory cannot hold them.
+  space.reserve = (n, m = n) => {
     if (space.heap.byteLength === 0) view();
-    if (n <= space.room) return true;
-    const room = Math.max(n, 2 * space.room, 4096);
-    const at = module.morvel_alloc(2 * room);
-    if (at === 0) return false;
-    if (space.room >= 0) module.morvel_release(space.at);
-    Object.assign(space, { at, out: at + room, room });
+    if (n <= space.inRoom && m <= space.outRoom) return true;
+    give('in');
+    give('out');
+    const [inRoom, outRoom] = [roomFor(n), roomFor(m)];
+    const at = take(inRoom);
+    const out = at === 0 ? 0 : take(outRoom);
+    if (out === 0) {
+      if (at !== 0) module.morvel_release(at);
+      view();
+      return false;
+    }
+    Object.assign(space, { at, out, inRoom, outRoom });
     view();
     return true;
+  };
+  // Room for m bytes of result, the input kept as it is.
+  space.reserveResult = (m) => {
+    if (m <= space.outRoom) return true;
+    give('out');
+    const outRoom = roomFor(m);
+    const out = take(outRoom);
+    if (out !== 0) Object.assign(space, { out, outRoom });
+    view();
+    return out !== 0;
+  };
+  space.release = () => {
+    give('in');
+    give('out');
   };
   return space;
 }
@@ -118,14 +163,30 @@ function workspace(module, ascii = null) {
 // form there (the NUL check first) and returns its length; style(k, n) then
 // converts it in style k and returns the result, as often as wanted.
 //
-// `ascii`, where given, is { isAscii(value), over(memory) }: whether a
-// string is ASCII alone, and, for the memory's ArrayBuffer, { read(start,
-// end), write(value, at) }, which read and write such a string one byte a
+// `ascii`, where given, is { byteLength(value), over(memory) }: the length of
+// a string's UTF-8, and, for the memory's ArrayBuffer, { read(start, end),
+// write(value, at) }, which read and write a string of ASCII alone one byte a
 // unit. Only ASCII letters change, so a text of ASCII alone has a result of
-// ASCII alone. A text is known to be ASCII alone when UTF-8 takes a byte for
-// each of its units; from LONG_ASCII units, it is asked first and written
-// through `ascii` (below that, encodeInto's time is less than the question's).
+// ASCII alone. From LONG_ASCII units, the UTF-8's length is asked first
+// (below that, encodeInto's time is less than the question's): it is the
+// room the text takes, and where it is the string's length the string is
+// ASCII alone and written through `ascii`. Without that length, the input's
+// room is three bytes a unit (UTF-8's most for a UTF-16 unit) and the
+// result's what encodeInto wrote.
 const LONG_ASCII = 2048;
+
+// Node's TextDecoder takes at most 2^29 - 24 bytes at once, whatever string
+// they make: a longer result is decoded in pieces and joined.
+const DECODED_AT_ONCE = 1 << 28;
+
+function decode(decoder, bytes) {
+  if (bytes.length <= DECODED_AT_ONCE) return decoder.decode(bytes);
+  let text = '';
+  for (let at = 0; at < bytes.length; at += DECODED_AT_ONCE) {
+    text += decoder.decode(bytes.subarray(at, at + DECODED_AT_ONCE), { stream: true });
+  }
+  return text + decoder.decode();
+}
 
 function strings(module, ascii = null) {
   const space = workspace(module, ascii);
@@ -138,20 +199,24 @@ function strings(module, ascii = null) {
     encode(name, value) {
       const nul = value.indexOf('\0');
       if (nul >= 0) throw nulError(name, nul);
-      // UTF-8 takes at most three bytes for each UTF-16 unit.
-      if (!space.reserve(3 * value.length)) throw noMemory(name);
-      if (ascii !== null && value.length >= LONG_ASCII && ascii.isAscii(value)) {
-        isAscii = true;
-        return space.ascii.write(value, space.at);
+      if (ascii !== null && value.length >= LONG_ASCII) {
+        const n = ascii.byteLength(value);
+        if (!space.reserve(n)) throw noMemory(name);
+        isAscii = n === value.length;
+        if (isAscii) return space.ascii.write(value, space.at);
+        return encoder.encodeInto(value, space.input).written;
       }
+      // UTF-8 takes at least one byte for each UTF-16 unit, and at most three.
+      if (!space.reserve(3 * value.length, value.length)) throw noMemory(name);
       const n = encoder.encodeInto(value, space.input).written;
+      if (!space.reserveResult(n)) throw noMemory(name);
       isAscii = n === value.length;
       return n;
     },
     style(k, n) {
       module.morvel_convert(k, space.at, space.out, n);
       if (isAscii && space.ascii !== null) return space.ascii.read(space.out, space.out + n);
-      return decoder.decode(space.heap.subarray(space.out, space.out + n));
+      return decode(decoder, space.heap.subarray(space.out, space.out + n));
     },
   };
 }
@@ -176,7 +241,7 @@ export function addonShape(module, ascii = null) {
       // The bytes are read once, into the module's memory, so that another
       // thread writing a SharedArrayBuffer meanwhile changes nothing.
       heap.set(lengthOf(value) === n ? value : subarrayOf(value, 0, n), at);
-      const nul = module.morvel_find_nul(at, n);
+      const nul = module.morvel_find_nul(at, n) >>> 0;
       if (nul < n) throw nulError(name, nul);
       module.morvel_convert(k, at, out, n);
       into.set(space.resultOf(n));
@@ -184,7 +249,7 @@ export function addonShape(module, ascii = null) {
     };
   });
   const heap = new Uint8Array(module.memory.buffer);
-  const at = module.morvel_version();
+  const at = module.morvel_version() >>> 0;
   const versionText = decoder.decode(heap.subarray(at, heap.indexOf(0, at)));
   shape.version = function version() {
     return versionText;
@@ -206,7 +271,7 @@ export function bind(module, output) {
         if (typeof value === 'string') return convert(value);
         if (tagOf(value) !== 'Uint8Array') throw typeError(name, describe(value));
         const n = lengthOf(value);
-        if (n === 0 && detached(bufferOf(value))) throw typeError(name, 'a Uint8Array over a detached ArrayBuffer');
+        if (n === 0) checkEmpty(name, value);
         let result;
         try {
           result = output(n);
@@ -239,7 +304,7 @@ export function pieces(module, name, lines = false) {
   const k = STYLES.indexOf(name);
   if (k < 0) throw new RangeError(`morvel: no style ${name}`);
   const space = workspace(module);
-  const state = module.morvel_state_new();
+  const state = module.morvel_state_new() >>> 0;
   if (state === 0) throw noMemory(name);
   let held = new Uint8Array(0);
   return {
@@ -249,14 +314,13 @@ export function pieces(module, name, lines = false) {
       const { heap, at, out } = space;
       heap.set(held, at);
       heap.set(piece, at + held.length);
-      const done = module.morvel_convert_span(k, at, out, n, state, lines ? 1 : 0, last ? 1 : 0);
+      const done = module.morvel_convert_span(k, at, out, n, state, lines ? 1 : 0, last ? 1 : 0) >>> 0;
       held = heap.slice(at + done, at + n);
       return heap.slice(out, out + done);
     },
     release() {
       module.morvel_release(state);
-      if (space.room >= 0) module.morvel_release(space.at);
-      space.room = -1;
+      space.release();
     },
   };
 }

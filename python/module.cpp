@@ -255,8 +255,20 @@ PyObject* convert_object(style s, PyObject* text) {
     return result;
 }
 
+// Exhausted memory, wherever the conversion met it (a result, a buffer for
+// a str beyond ASCII, a copy of a buffer that is not contiguous), raised as
+// a MemoryError that names the function: CPython's own has no message.
+PyObject* converted(style s, PyObject* text) {
+    PyObject* result = convert_object(s, text);
+    if (result == nullptr && PyErr_ExceptionMatches(PyExc_MemoryError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_MemoryError, "morvel.%s() could not allocate memory to convert the text", name_of(s));
+    }
+    return result;
+}
+
 #define MORVEL_PY_FUNCTION(name, kind) \
-    PyObject* py_##name(PyObject*, PyObject* text) { return convert_object(style::name, text); }
+    PyObject* py_##name(PyObject*, PyObject* text) { return converted(style::name, text); }
 MORVEL_STYLES(MORVEL_PY_FUNCTION)
 #undef MORVEL_PY_FUNCTION
 
@@ -292,7 +304,24 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+// The functions are the package's (morvel/__init__.py imports them all), so
+// that CPython's own messages, a wrong number of arguments among them, name
+// morvel.title() as every other error does, not morvel._morvel.title().
+int publish(PyObject* module) {
+    PyObject* package = PyUnicode_FromString("morvel");
+    if (package == nullptr) return -1;
+    int set = 0;
+    for (const PyMethodDef* method = methods; set == 0 && method->ml_name != nullptr; ++method) {
+        PyObject* function = PyObject_GetAttrString(module, method->ml_name);
+        set = function == nullptr ? -1 : PyObject_SetAttrString(function, "__module__", package);
+        Py_XDECREF(function);
+    }
+    Py_DECREF(package);
+    return set;
+}
+
 int exec_module(PyObject* module) {
+    if (publish(module) < 0) return -1;
     return PyModule_AddStringConstant(module, "__version__", MORVEL_VERSION);
 }
 

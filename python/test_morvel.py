@@ -179,11 +179,12 @@ class TypesTest(unittest.TestCase):
                     with self.assertRaisesRegex(TypeError, r"^morvel\.%s\(\) argument must be str or a "
                                                 r"bytes-like object, not '%s'$" % (style, name)):
                         convert(style, bad)
-        # A call takes exactly one text.
-        with self.assertRaises(TypeError):
-            morvel.lower()
-        with self.assertRaises(TypeError):
-            morvel.lower("a", "b")
+        # A call takes exactly one text, and CPython's message names the
+        # function as the package has it (before 3.9 it names no module).
+        for name, args in [(style, args) for style in STYLES for args in ((), ("a", "b"))] + [("version", ("a",))]:
+            with self.subTest(name=name, args=args):
+                with self.assertRaisesRegex(TypeError, r"^(morvel\.)?%s\(\) takes " % name):
+                    getattr(morvel, name)(*args)
 
     def test_released_memoryview(self):
         # CPython's own message, after the function's name.
@@ -307,7 +308,7 @@ class TypesTest(unittest.TestCase):
         code = textwrap.dedent("""
             import resource, morvel
             texts = [b"a" * (32 << 20), "a" * (32 << 20), "\u00e9" * (16 << 20),
-                     bytearray(b"a") * (32 << 20)]
+                     bytearray(b"a") * (32 << 20), memoryview(b"a" * (64 << 20))[::2]]
             with open("/proc/self/statm") as statm:
                 used = int(statm.read().split()[0]) * resource.getpagesize()
             resource.setrlimit(resource.RLIMIT_AS, (used + (8 << 20), resource.RLIM_INFINITY))
@@ -315,13 +316,15 @@ class TypesTest(unittest.TestCase):
                 try:
                     morvel.upper(text)
                     print("converted")
-                except MemoryError:
-                    print("MemoryError")
+                except MemoryError as error:
+                    print(repr(error))
         """)
         run = subprocess.run([sys.executable, "-B", "-c", code], capture_output=True, text=True,
                              timeout=60)
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertEqual(run.stdout.split(), ["MemoryError"] * 4)
+        # Each names the function, which CPython's own MemoryError does not.
+        self.assertEqual(run.stdout.splitlines(),
+                         ["MemoryError('morvel.upper() could not allocate memory to convert the text')"] * 5)
 
 
 class BoundaryTest(unittest.TestCase):

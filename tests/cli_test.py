@@ -508,6 +508,43 @@ class InPlace(unittest.TestCase):
         self.assertEqual(self.read(target), b"The End")
         self.assertEqual(self.leftovers() + self.leftovers(os.path.dirname(target)), [])
 
+    def test_a_link_planted_in_a_shared_sticky_directory_is_not_followed(self):
+        # As the kernel's protected_symlinks has it, whatever it is set to: in
+        # a sticky directory that anyone may write, only a link of the user's
+        # or of the directory's owner is followed; another user's may have
+        # been planted there to make root rewrite a file of its choosing.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give links to other users")
+        nobody = 65534
+        for dir_mode, dir_owner, links, followed in (
+            (0o1777, 0, [nobody], False),
+            (0o1777, 0, [0, nobody], False),  # the second link of a chain
+            (0o1777, 0, [0], True),
+            (0o1777, nobody, [nobody], True),
+            (0o0777, 0, [nobody], True),
+            (0o1775, 0, [nobody], True),
+        ):
+            with self.subTest(dir_mode=oct(dir_mode), dir_owner=dir_owner, links=links):
+                victim = self.make("victim", b"root data\n", mode=0o600)
+                shared = tempfile.mkdtemp(dir=self.dir)
+                os.chown(shared, dir_owner, 0)
+                os.chmod(shared, dir_mode)
+                target = victim
+                for k, owner in reversed(list(enumerate(links))):
+                    link = os.path.join(shared, "x%d" % k)
+                    os.symlink(target, link)
+                    os.lchown(link, owner, owner)
+                    target = link
+                p = run("-i", "upper", target)
+                if followed:
+                    self.assertEqual((p.returncode, p.stderr, self.read(victim)), (0, b"", b"ROOT DATA\n"))
+                else:
+                    self.assertEqual((p.returncode, p.stderr, self.read(victim)), (
+                        1, b"morvel: " + os.fsencode(target) + b": not following a symbolic link that neither the "
+                        b"user nor the owner of its sticky, world-writable directory owns; left as it was\n",
+                        b"root data\n"))
+                self.assertEqual(self.leftovers(shared), [])
+
     def test_a_file_that_cannot_be_edited_is_named_and_the_rest_edited(self):
         a = self.make("a")
         missing = os.path.join(self.dir, "missing")
@@ -595,26 +632,37 @@ class InPlace(unittest.TestCase):
                 self.assertEqual(self.read(a), self.TEXT)
                 self.assertEqual(self.leftovers(), [])
 
-    def test_an_owner_or_group_that_cannot_be_kept_gives_no_one_more(self):
+    # A group that nobody is given besides its own, which nobody may give a file.
+    GROUP = 4242
+
+    def as_nobody_in_group(self):
+        os.setgroups([self.GROUP])
+        os.setgid(65534)
+        os.setuid(65534)
+
+    def test_the_owner_and_group_are_kept_as_far_as_the_user_may_give_them(self):
         # Edited by nobody, a file whose owner or group nobody cannot give the
         # new file: its set-user-ID bit (set-group-ID bit) would name nobody
         # (nobody's group), and the group's bits would be granted to nobody's
-        # group; that group gets no more than others have instead.
+        # group; that group gets no more than others have instead. A group of
+        # nobody's is kept, with its bits, where the owner cannot be.
         tool = self.nobody_may_write_here()
-        nobody = 65534
+        nobody, group = 65534, self.GROUP
         for (uid, gid, mode), want in (
             ((nobody, 0, 0o640), (nobody, nobody, 0o600)),
             ((nobody, 0, 0o2754), (nobody, nobody, 0o744)),
             ((0, nobody, 0o4775), (nobody, nobody, 0o775)),
             ((0, 0, 0o6775), (nobody, nobody, 0o755)),
             ((nobody, nobody, 0o6751), (nobody, nobody, 0o6751)),
+            ((0, group, 0o664), (nobody, group, 0o664)),
+            ((0, group, 0o6771), (nobody, group, 0o2771)),
         ):
             with self.subTest(owner=(uid, gid), mode=oct(mode)):
                 a = self.make("a", mode=0o666)
                 os.chown(a, uid, gid)
                 os.chmod(a, mode)
                 p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60,
-                                   preexec_fn=lambda: (os.setgroups([]), os.setgid(nobody), os.setuid(nobody)))
+                                   preexec_fn=self.as_nobody_in_group)
                 self.assertEqual((p.returncode, p.stderr), (0, b""))
                 st = os.stat(a)
                 self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)), want[:2] + (oct(want[2]),))
@@ -661,6 +709,32 @@ class InPlace(unittest.TestCase):
                     os.remove(temporary)
                 else:
                     self.assertEqual(left, [])
+
+    def test_a_kill_while_the_content_is_flushed_leaves_a_private_temporary(self):
+        # The flush to disk is the slow part: until it is done the temporary
+        # has no owner, attribute or mode of the original's, so what SIGKILL
+        # leaves is the caller's and 0600, never a set-user-ID copy.
+        import signal
+        a = self.make("a", mode=0o4755)
+        if os.geteuid() == 0:
+            os.chown(a, 65534, 65534)
+            os.chmod(a, 0o4755)
+        try:
+            os.setxattr(a, "user.note", b"a note")
+        except OSError:
+            pass  # a file system without user attributes: the owner and mode still show it
+        synced = os.path.join(self.dir, "synced")
+        p = self.faulty("syncstall=" + synced, "-i", "upper", a)
+        self.wait_for(lambda: os.path.exists(synced), p, "the temporary was never flushed")
+        p.kill()
+        p.communicate(timeout=60)
+        left = self.leftovers()
+        self.assertEqual(len(left), 1)
+        temporary = os.path.join(self.dir, left[0])
+        st = os.stat(temporary)
+        self.assertEqual((oct(st.st_mode & 0o7777), st.st_uid, st.st_gid), (oct(0o600), os.geteuid(), os.getegid()))
+        self.assertEqual(os.listxattr(temporary), [])
+        self.assertEqual((self.read(a), self.read(temporary)), (self.TEXT, self.TEXT.upper()))
 
     def test_a_signal_ends_the_run_with_the_files_before_edited(self):
         import signal
@@ -762,6 +836,7 @@ class Attributes(unittest.TestCase):
     TEXT = InPlace.TEXT
     make, read, leftovers, faulty = InPlace.make, InPlace.read, InPlace.leftovers, InPlace.faulty
     copy_for_nobody, nobody_may_write_here = InPlace.copy_for_nobody, InPlace.nobody_may_write_here
+    GROUP, as_nobody_in_group = InPlace.GROUP, InPlace.as_nobody_in_group
 
     def attributes(self, path):
         return {name: os.getxattr(path, name) for name in sorted(os.listxattr(path))}
@@ -820,6 +895,66 @@ class Attributes(unittest.TestCase):
         self.assertEqual(subprocess.run(["getfacl", "-cp", a], capture_output=True, check=True).stdout, acl)
         self.assertEqual((os.stat(a).st_uid, os.stat(a).st_gid), (65534, 0))
         self.assertEqual(self.leftovers(), [])
+
+    def test_an_acl_whose_group_the_user_may_give_is_kept(self):
+        # root's file in a group of nobody's: the owner becomes nobody, but
+        # the group, and so the ACL meant for it, are kept.
+        tool = self.nobody_may_write_here()
+        a = self.make("a", mode=0o664)
+        os.chown(a, 0, self.GROUP)
+        subprocess.run(["setfacl", "-m", "u:daemon:rw", a], check=True)
+        acl = subprocess.run(["getfacl", "-cpn", a], capture_output=True, check=True).stdout
+        p = subprocess.run([tool, "-i", "upper", a], capture_output=True, timeout=60,
+                           preexec_fn=self.as_nobody_in_group)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertEqual(self.read(a), self.TEXT.upper())
+        self.assertEqual(subprocess.run(["getfacl", "-cpn", a], capture_output=True, check=True).stdout, acl)
+        st = os.stat(a)
+        self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)), (65534, self.GROUP, oct(0o664)))
+
+    def check_no_acl_in_a_directory_with_a_default_one(self, directory, tool_args):
+        # The new file gets the default ACL, which the original lacks; the
+        # removal may find an attribute gone already (on XFS, its own
+        # trusted.SGI_ACL_FILE goes with system.posix_acl_access).
+        sub = os.path.join(directory, "sub")
+        os.mkdir(sub)
+        subprocess.run(["setfacl", "-d", "-m", "u:nobody:rwx", sub], check=True)
+        a, b = os.path.join(sub, "a"), os.path.join(sub, "b")
+        for f in (a, b):
+            with open(f, "wb") as out:
+                out.write(self.TEXT)
+        subprocess.run(["setfacl", "-b", a], check=True)
+        subprocess.run(["setfacl", "-m", "u:daemon:r", b], check=True)
+        want = [(self.attributes(f), subprocess.run(["getfacl", "-cp", f], capture_output=True,
+                                                    check=True).stdout) for f in (a, b)]
+        p = tool_args(a, b)
+        out, err = p.communicate(timeout=60)
+        self.assertEqual((p.returncode, err), (0, b""))
+        for f, kept in zip((a, b), want):
+            self.assertEqual(self.read(f), self.TEXT.upper())
+            self.assertEqual((self.attributes(f), subprocess.run(["getfacl", "-cp", f], capture_output=True,
+                                                                 check=True).stdout), kept)
+        self.assertEqual(self.leftovers(sub), [])
+
+    def test_an_attribute_already_gone_when_removed_is_removed(self):
+        self.check_no_acl_in_a_directory_with_a_default_one(
+            self.dir, lambda *files: self.faulty("attrgone", "-i", "upper", *files))
+
+    def test_acls_on_xfs(self):
+        if os.geteuid() != 0 or subprocess.run(["sh", "-c", "command -v mkfs.xfs"],
+                                               capture_output=True).returncode != 0:
+            self.skipTest("needs root and mkfs.xfs (Debian's xfsprogs)")
+        image, mount = os.path.join(self.dir, "xfs.img"), os.path.join(self.dir, "xfs")
+        os.mkdir(mount)
+        with open(image, "wb") as f:
+            f.truncate(300 << 20)  # XFS's least; sparse
+        if subprocess.run(["mkfs.xfs", "-q", image], capture_output=True).returncode != 0 or subprocess.run(
+                ["mount", "-o", "loop", image, mount], capture_output=True).returncode != 0:
+            self.skipTest("cannot make and loop-mount an XFS image")
+        self.addCleanup(subprocess.run, ["sh", "-c", 'umount "$1" || umount -l "$1"', "sh", mount])
+        self.check_no_acl_in_a_directory_with_a_default_one(
+            mount, lambda *files: subprocess.Popen([MORVEL, "-i", "upper", *files], stdout=subprocess.PIPE,
+                                                   stderr=subprocess.PIPE))
 
 class Streaming(unittest.TestCase):
     """Standard input streams through a block at a time."""

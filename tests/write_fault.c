@@ -8,10 +8,15 @@
  *   wait=PATH  the first write to such a file waits until PATH exists, then goes on
  *   noattr     setting an extended attribute fails with ENOTSUP
  *   dirsync    flushing a directory to disk (fsync) fails with EIO
+ *   syncstall=PATH  the first flush of a regular file to disk creates PATH,
+ *              then waits until a signal ends the process
+ *   attrgone   removing an extended attribute removes it, then fails with
+ *              ENODATA, as XFS's own attribute behind an ACL goes with the ACL
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -72,5 +77,21 @@ int fsync(int fd) {
         errno = EIO;
         return -1;
     }
+    const char *arg = fault_is("syncstall=");
+    if (arg != NULL && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        close(open(arg, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        for (;;) pause();
+    }
     return real(fd);
+}
+
+int fremovexattr(int fd, const char *name) {
+    static int (*real)(int, const char *);
+    if (real == NULL) real = (int (*)(int, const char *))dlsym(RTLD_NEXT, "fremovexattr");
+    const int removed = real(fd, name);
+    if (removed == 0 && fault_is("attrgone") != NULL) {
+        errno = ENODATA;
+        return -1;
+    }
+    return removed;
 }

@@ -3,11 +3,11 @@
 //
 // Each FILE is converted into a temporary file in the directory of the file
 // it names (through any symbolic links), .morvel-XXXXXX, created private
-// (0600). Once its content is complete it gets the original's owner and
-// group where allowed, its extended attributes (the ACL among them, as
-// system.posix_acl_access) and last its mode (less a set-user-ID or
-// set-group-ID bit, and the group's bits, that would now name us), is
-// flushed to disk and renamed over the original, and the directory is
+// (0600). Once its content is complete and flushed to disk it gets the
+// original's owner and group where allowed, its extended attributes (the ACL
+// among them, as system.posix_acl_access) and last its mode (less a
+// set-user-ID or set-group-ID bit, and the group's bits, that would now name
+// us), is flushed again and renamed over the original, and the directory is
 // flushed too. Everything is done relative to an open descriptor of that
 // directory, so a path of any length is edited, and the original is checked,
 // just before the rename, to be the file that was read and unchanged since.
@@ -147,6 +147,18 @@ bool in_proc(int fd) {
     return fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == proc_magic;
 }
 
+// Whether a symbolic link st in the directory dir may be followed, by the
+// rule of Linux's fs.protected_symlinks, applied whatever that is set to: in
+// a sticky directory that anyone may write, only a link of ours or of the
+// directory's owner. Another user's link there may have been planted to
+// make us rewrite a file of its choosing.
+bool may_follow(int dir, const struct stat& st) {
+    struct stat dir_st {};
+    if (fstat(dir, &dir_st) != 0) return false;
+    const bool shared = (dir_st.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || st.st_uid == geteuid() || st.st_uid == dir_st.st_uid;
+}
+
 // A FILE found for editing: its directory, its name there, and the file
 // itself, opened for reading, with what it was when it was opened.
 struct found_file {
@@ -155,14 +167,16 @@ struct found_file {
     const char* base = nullptr;  // in link[] or in the operand
     bool no_directory = false;   // find() failed to open the directory
     bool stream = false;         // find() met a link to one of the tool's own streams
+    bool unsafe_link = false;    // find() met a link that it would not follow
     struct stat st {};
     char link[2][PATH_MAX];  // the targets of symbolic links on the way
 };
 
 // Find name, following symbolic links at its end to the file they name
-// (links inside the path the system follows itself), and open it without
-// waiting, so that a FIFO with no writer or a device that waits is refused
-// at once; false with errno when it cannot be opened.
+// where may_follow() allows (links inside the path the system follows
+// itself), and open it without waiting, so that a FIFO with no writer or a
+// device that waits is refused at once; false with errno when it cannot be
+// opened.
 bool find(const char* name, found_file& file) {
     if (*name == '\0') {
         errno = ENOENT;
@@ -187,12 +201,22 @@ bool find(const char* name, found_file& file) {
             return fstat(in, &file.st) == 0;
         }
         const int error = errno;
-        char* const target = file.link[links % 2];
-        const ssize_t got = readlinkat(file.dir.fd, file.base, target, PATH_MAX);
-        if (got < 0) {
+        // The link itself, so that the owner checked is that of the link read.
+        descriptor link;
+        do link.reset(openat(file.dir.fd, file.base, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        while (link.fd < 0 && errno == EINTR);
+        struct stat link_st {};
+        if (link.fd < 0 || fstat(link.fd, &link_st) != 0 || !S_ISLNK(link_st.st_mode)) {
             errno = error;  // not a link: the reason the open failed
             return false;
         }
+        if (!may_follow(file.dir.fd, link_st)) {
+            file.unsafe_link = true;
+            return false;
+        }
+        char* const target = file.link[links % 2];
+        const ssize_t got = readlinkat(link.fd, "", target, PATH_MAX);
+        if (got < 0) return false;
         if (got >= PATH_MAX || links == 40) {
             errno = got >= PATH_MAX ? ENAMETOOLONG : ELOOP;
             return false;
@@ -290,7 +314,9 @@ int copy_attributes_or_fail(int from, int to, const char*& failed, attribute_mem
          name += std::strlen(name) + 1) {
         if (listed(memory.from_names.p, from_size, name)) continue;
         failed = name;
-        if (fremovexattr(to, name) != 0) return errno;
+        // One already gone is removed: on XFS, removing system.posix_acl_access
+        // takes XFS's own trusted.SGI_ACL_FILE with it (ENODATA is ENOATTR).
+        if (fremovexattr(to, name) != 0 && errno != ENODATA) return errno;
     }
     if (from_size == 0) return 0;
     memory.value.p = static_cast<char*>(std::malloc(attribute_size_most));
@@ -381,6 +407,9 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
     if (!find(name, file)) {
         if (file.stream)
             report(name, "names standard input or another of the tool's streams, which cannot be edited in place");
+        else if (file.unsafe_link)
+            report(name, "not following a symbolic link that neither the user nor the owner of its sticky, "
+                         "world-writable directory owns; left as it was");
         else if (file.no_directory)
             report_cannot(name, "cannot open its directory", errno);
         else if (errno == ENXIO && is_special(file))  // a socket, which no open reaches
@@ -399,10 +428,13 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
         report_cannot(name, "cannot create a file in its directory", errno);
         return false;
     }
-    // The content first, in the private file; then the owner and group where
-    // allowed (as root; another user's file becomes ours, as with any
-    // editor's copy), the attributes, and the mode last, as a change of owner
-    // clears the set-user-ID and set-group-ID bits.
+    // The content first, in the private file, and flushed to disk, the slow
+    // part, during which a SIGKILL leaves nothing but a private file of ours.
+    // Then the owner and group where allowed (as root; else the group alone
+    // where it is one of ours, and another user's file becomes ours, as with
+    // any editor's copy), the attributes, and the mode last, as a change of
+    // owner clears the set-user-ID and set-group-ID bits; and those to disk
+    // too, which costs little.
     int error = 0;
     out.reset(temp.fd);
     const outcome got = convert_stream(file.in.fd, conv, out, buffer);
@@ -410,9 +442,12 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
         error = got.read_error;
     } else if (!got.written || !out.flush()) {
         error = out.error();
+    } else if (fsync(temp.fd) != 0) {
+        error = errno;
     } else {
-        if (fchown(temp.fd, file.st.st_uid, file.st.st_gid) != 0) {
-            // Not allowed: the group and owner are ours.
+        if (fchown(temp.fd, file.st.st_uid, file.st.st_gid) != 0 &&
+            fchown(temp.fd, static_cast<uid_t>(-1), file.st.st_gid) != 0) {
+            // Neither allowed: the group and owner are ours.
         }
         if (!group_of_acl_kept(temp.fd, file)) {
             remove_temporary();

@@ -278,6 +278,21 @@ test('version, and the side the package loads', () => {
   }
 });
 
+// In the source tree (a copy of the tests beside a built addon has no READMEs).
+const inTree = fs.existsSync(path.join(__dirname, '..', 'package.json'));
+test('the environment variables the package reads are those its READMEs name', { skip: !inTree && 'not in the source tree' }, () => {
+  const here = path.join(__dirname, '..');
+  const files = require('../package.json').files.filter((file) => /\.[cm]?js$/.test(file));
+  const read = new Set(files.flatMap((file) =>
+    [...fs.readFileSync(path.join(here, file), 'utf8').matchAll(/process\.env\.(\w+)/g)].map((match) => match[1])));
+  assert.deepEqual([...read], ['MORVEL_WASM']);
+  for (const readme of [path.join(here, 'README.md'), path.join(here, '..', 'README.md')]) {
+    const words = fs.readFileSync(readme, 'utf8').replace(/\s+/g, ' ');
+    assert.doesNotMatch(words, /reads no environment variable(?! but)/, readme);
+    for (const name of read) assert.ok(words.includes(`\`${name}`), `${readme} does not name ${name}`);
+  }
+});
+
 test('many calls on a large text do not grow memory', () => {
   v8.setFlagsFromString('--expose-gc');
   const gc = vm.runInNewContext('gc');

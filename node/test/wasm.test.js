@@ -115,7 +115,7 @@ test('memory grown by one side of the module leaves the other working', () => {
   const morvel = bind(simd, Buffer.allocUnsafe);
   // As wasm-node.js has it: ASCII through a Buffer over the memory.
   const shaped = addonShape(simd, {
-    isAscii: (value) => Buffer.byteLength(value) === value.length,
+    byteLength: (value) => Buffer.byteLength(value),
     over(memory) {
       const bytes = Buffer.from(memory);
       return { read: (start, end) => bytes.toString('latin1', start, end), write: (value, at) => bytes.write(value, at, 'latin1') };
@@ -137,6 +137,74 @@ test('memory grown by one side of the module leaves the other working', () => {
   assert.equal(shaped.title(long), morvel.title(long));
   assert.deepEqual(morvel.lower(Buffer.from('ABC')), Buffer.from('abc'));
   text.release();
+});
+
+// An instance of its own, whose allocations are counted: what the module
+// is asked for, and how far its memory grows.
+function counted() {
+  const module = instantiate(path.join(__dirname, '..', 'prebuilds', 'morvel.wasm'));
+  const asked = [];
+  const alloc = module.morvel_alloc;
+  return { asked, module: { ...module, morvel_alloc: (n) => { asked.push(n >>> 0); return alloc(n); } } };
+}
+const pages = (n) => Math.ceil(n / 65536) * 65536;
+const NODE_ASCII = {
+  byteLength: (value) => Buffer.byteLength(value),
+  over(memory) {
+    const bytes = Buffer.from(memory);
+    return { read: (start, end) => bytes.toString('latin1', start, end), write: (value, at) => bytes.write(value, at, 'latin1') };
+  },
+};
+
+test('the module\'s memory grows to what a text needs, never twice that', () => {
+  const mib = 1 << 20;
+  const a = 'tHE eNd. a WALK in the park! '.repeat(40000);
+  const wide = '\u65e5\u672c a WALK '.repeat(20000);
+  const reference = bind(simd, Buffer.allocUnsafe);
+  // Bytes: the input's room and the result's, each the text's length.
+  for (const shape of [(module) => bind(module, Buffer.allocUnsafe), (module) => addonShape(module, NODE_ASCII)]) {
+    const { asked, module } = counted();
+    const morvel = shape(module);
+    const start = module.memory.buffer.byteLength;
+    for (const n of [6 * mib, 7 * mib, 7 * mib - 5, 3 * mib]) {
+      assert.deepEqual(morvel.upper(Buffer.alloc(n, 0x61), Buffer.allocUnsafe(n)), Buffer.alloc(n, 0x41));
+    }
+    assert.deepEqual(asked, [6 * mib, 6 * mib, 7 * mib, 7 * mib]);
+    const grown = module.memory.buffer.byteLength - start;
+    assert.ok(grown <= 14 * mib + 65536 * 4, `the memory grew by ${grown} bytes for texts of 7 MiB`);
+  }
+  // Strings: UTF-8's length where Node gives it, else three bytes a unit for
+  // the input and what it took for the result.
+  for (const [helper, text, want] of [
+    [NODE_ASCII, a, [a.length, a.length]],
+    [null, a, [3 * a.length, a.length]],
+    [NODE_ASCII, wide, [Buffer.byteLength(wide), Buffer.byteLength(wide)]],
+    [null, wide, [3 * wide.length, wide.length, Buffer.byteLength(wide)]],
+  ]) {
+    const { asked, module } = counted();
+    const morvel = helper === null ? bind(module, Buffer.allocUnsafe) : addonShape(module, helper);
+    assert.equal(morvel.title(text), reference.title(text));
+    assert.deepEqual(asked, want.map(pages), `${helper === null ? 'TextEncoder' : 'Buffer'}: ${text.slice(0, 12)}`);
+  }
+});
+
+test('blocks above 2 GiB, and a text the module cannot hold', () => {
+  const { module } = counted();
+  const morvel = bind(module, Buffer.allocUnsafe);
+  // Two blocks that are never written take address space, not memory, and
+  // put the next above 2 GiB, where the module's i32 addresses read as
+  // negative numbers in JavaScript.
+  const holes = [module.morvel_alloc(1.1 * 2 ** 30), module.morvel_alloc(1.1 * 2 ** 30)];
+  assert.ok(holes.every((at) => at !== 0), 'no room for the two blocks');
+  assert.equal(morvel.title('a WALK in the park'), 'A Walk in the Park');
+  assert.deepEqual(morvel.upper(Buffer.from('caf\u00e9')), Buffer.from('CAF\u00e9'));
+  const text = pieces(module, 'upper');
+  assert.deepEqual(Buffer.from(text.convert(Buffer.from('a WALK'), true)), Buffer.from('A WALK'));
+  text.release();
+  // 3 GiB of input and as much of result cannot be held: ENOMEM, and the
+  // next text converts. The buffer is never written, so it takes no memory.
+  assert.throws(() => morvel.lower(Buffer.allocUnsafe(3 * 2 ** 30)), { code: 'ENOMEM' });
+  assert.equal(morvel.lower('AB'), 'ab');
 });
 
 const { addon: native, wasm } = require('../sides.js');
@@ -163,8 +231,12 @@ test('the addon and the WebAssembly side agree, results and errors', { skip: !na
   }
   const detached = new Uint8Array(new ArrayBuffer(8));
   structuredClone(detached.buffer, { transfer: [detached.buffer] });
+  // A view left out of bounds by shrinking its resizable ArrayBuffer.
+  const resizable = new ArrayBuffer(16, { maxByteLength: 64 });
+  const outside = new Uint8Array(resizable, 8, 4);
+  resizable.resize(4);
   const values = [...strings, ...strings.map((s) => Buffer.from(s)), new Uint8Array([0x61, 0, 0x62]), new Uint8Array(0),
-    detached, undefined, null, 7, 1n, Symbol('s'), () => 1, {}, [], new Uint16Array(1), Object.create(Uint8Array.prototype),
+    detached, outside, new Uint8Array(resizable, 4), undefined, null, 7, 1n, Symbol('s'), () => 1, {}, [], new Uint16Array(1), Object.create(Uint8Array.prototype),
     { get constructor() { throw new Error(); } }];
   const proxy = new Proxy({}, { get() { throw new Error(); } });
   for (const name of STYLES) {

@@ -4,7 +4,9 @@
 // every row of tests/vectors.tsv that a text box can hold in the row's style
 // as it is typed, convert every row's bytes alike, convert dropped files (one
 // of 100 MiB among them) into the download it offers, and ask nothing of
-// any other host. The figures it prints (a keystroke's conversion of 100 KiB
+// any other host; opened from disk (file://, in build/wasm/web and in web/)
+// it must work alike, converting its sample at once and a chosen file again
+// when its style changes or it is chosen again. The figures it prints (a keystroke's conversion of 100 KiB
 // in all seven styles, the 100 MiB file) are reported, not judged.
 //
 //   node --test test/page.test.js     (scripts/check-web.sh)
@@ -15,6 +17,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const { after, before, test } = require('node:test');
 const { chromium } = require('playwright-core');
 
@@ -55,7 +58,7 @@ const hosts = new Set();
 const errors = [];
 
 before(async () => {
-  assert.ok(fs.existsSync(path.join(served, 'morvel.wasm')), `no page in ${served}: cmake --build --preset wasm`);
+  assert.ok(fs.existsSync(path.join(served, 'morvel.js')), `no page in ${served}: cmake --build --preset wasm`);
   server = await serve();
   // Chromium's sandbox will not start as root, and stays on for anyone else
   // (playwright turns it off unless told). Playwright adds --headless and a
@@ -69,12 +72,23 @@ before(async () => {
   await open();
 });
 
+// Every request a page makes is kept: the hosts asked, and the URLs.
+const requested = [];
+async function newPage(url) {
+  const opened = await context.newPage();
+  opened.on('request', (request) => {
+    const { protocol, host } = new URL(request.url());
+    if (protocol.startsWith('http') || protocol.startsWith('ws')) hosts.add(host);
+    requested.push(request.url());
+  });
+  opened.on('pageerror', (error) => errors.push(error.message));
+  await opened.goto(url);
+  await opened.waitForSelector('body[data-ready="true"]');
+  return opened;
+}
+
 async function open() {
-  page = await context.newPage();
-  page.on('request', (request) => hosts.add(new URL(request.url()).host));
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  await page.waitForSelector('body[data-ready="true"]');
+  page = await newPage(`http://127.0.0.1:${server.address().port}/`);
 }
 
 after(async () => {
@@ -82,7 +96,8 @@ after(async () => {
   if (server) server.close();
 });
 
-const outputs = () => page.$$eval('output', (all) => Object.fromEntries(all.map((o) => [o.id.slice(4), o.value])));
+const outputsOf = (from) => from.$$eval('output', (all) => Object.fromEntries(all.map((o) => [o.id.slice(4), o.value])));
+const outputs = () => outputsOf(page);
 
 
 const utf8 = new TextDecoder('utf-8', { fatal: true });
@@ -121,6 +136,7 @@ const ODD_VALUES = [
   "new Uint16Array(1)", "new DataView(new ArrayBuffer(1))", "Object.create(Uint8Array.prototype)",
   "({ get constructor() { throw new Error('no'); } })",
   "(() => { const a = new Uint8Array(new ArrayBuffer(8)); structuredClone(a.buffer, { transfer: [a.buffer] }); return a; })()",
+  "(() => { const b = new ArrayBuffer(16, { maxByteLength: 64 }); const v = new Uint8Array(b, 8, 4); b.resize(4); return v; })()",
 ];
 
 // What a call gives, in a form that crosses from the page: its result, or
@@ -146,7 +162,76 @@ test('the page throws what Node throws: the types, the codes, a NUL\'s index in 
       if (want.type === 'Buffer') want.type = 'Uint8Array';
       assert.deepEqual(got[k][i], want, `${name}(${source}) in the page`);
     });
+    // A view that its shrunk ArrayBuffer left out of bounds has no text.
+    assert.equal(got[k].at(-1).code, 'ERR_INVALID_ARG_TYPE', `${name} of a view out of bounds`);
   });
+});
+
+const SAMPLE = 'a WALK in the park. wHAT a day!';
+
+// From disk as a user double-clicks it: the build's page, and the sources',
+// which takes the build's morvel.js; served, as before.
+test('opened from disk or served, the page shows its sample in all seven styles at once', async () => {
+  for (const url of [pathToFileURL(path.join(served, 'index.html')).href,
+    pathToFileURL(path.join(root, 'web', 'index.html')).href, `http://127.0.0.1:${server.address().port}/`]) {
+    const from = requested.length;
+    const opened = await newPage(url);
+    assert.equal(await opened.$eval('#text', (text) => text.value), SAMPLE, url);
+    const got = await outputsOf(opened);
+    for (const style of STYLES) assert.equal(got[style], plain[style](SAMPLE), `${style} at ${url}`);
+    assert.equal(await opened.$$eval('#file-style option', (options) => options.length), STYLES.length);
+    // Its icon is in the page, so no favicon.ico is asked for.
+    assert.match(await opened.$eval('link[rel="icon"]', (link) => link.href), /^data:image\/svg\+xml,/);
+    // No module requested, no favicon.ico: files beside the page, data: and blob: URLs.
+    const asked = requested.slice(from).map((u) => u.replace(/^http:\/\/[^/]+\//, 'served:'));
+    assert.deepEqual(asked.filter((u) => !/^(file|data|blob|served):/.test(u) || /favicon|\.mjs$|\.wasm$/.test(u)), [], url);
+    await opened.close();
+  }
+});
+
+test('a NUL in the text is told in the reader\'s words, and no output keeps the text before', async () => {
+  for (const [text, position] of [['a WALK\0 x', 7], ['\u{1f600}\0', 2], ['\0', 1]]) {
+    await page.fill('#text', SAMPLE);
+    assert.equal((await outputs()).title, 'A Walk in the Park. What a Day!');
+    await page.fill('#text', text);
+    assert.equal(await page.$eval('#timing', (e) => e.textContent),
+      `This text holds a NUL byte at position ${position}, which morvel cannot convert.`);
+    assert.ok(await page.$eval('#timing', (e) => e.classList.contains('error')));
+    assert.deepEqual(Object.values(await outputs()), STYLES.map(() => ''));
+  }
+  await page.fill('#text', SAMPLE);
+  assert.equal((await outputs()).upper, 'A WALK IN THE PARK. WHAT A DAY!');
+  assert.ok(!await page.$eval('#timing', (e) => e.classList.contains('error')));
+});
+
+// A file chosen in the page opened from disk (where its worker must start
+// too), converted again when its style changes and when it is chosen again;
+// its size in bytes.
+test('a chosen file again in another style, then the same file again', async () => {
+  const disk = await newPage(pathToFileURL(path.join(served, 'index.html')).href);
+  const text = 'a WALK in the park. wHAT a day!\n';
+  const saved = async (style) => {
+    await disk.waitForSelector(`#save:not([hidden])[download="notes.${style}.txt"]`, { timeout: 10000 });
+    const [download] = await Promise.all([disk.waitForEvent('download'), disk.click('#save')]);
+    const bytes = fs.readFileSync(await download.path());
+    await download.delete();
+    return bytes.toString();
+  };
+  const choose = () => disk.setInputFiles('#file-input', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
+  await disk.selectOption('#file-style', 'upper');
+  await choose();
+  assert.equal(await saved('upper'), plain.upper(text));
+  assert.match(await disk.$eval('#file-status', (e) => e.textContent), /^notes\.txt: 32 B in upper case in \d+ ms$/);
+  assert.equal(await disk.$eval('#save', (e) => e.textContent), 'Save notes.upper.txt (32 B)');
+  await disk.selectOption('#file-style', 'title');
+  assert.equal(await saved('title'), plain.title(text));
+  // The input let its file go, so choosing it again is a change, which
+  // converts it again.
+  assert.equal(await disk.$eval('#file-input', (input) => input.files.length), 0);
+  await disk.$eval('#save', (save) => { save.hidden = true; });
+  await choose();
+  assert.equal(await saved('title'), plain.title(text));
+  await disk.close();
 });
 
 test('keys typed one by one show all seven styles', async () => {
@@ -241,5 +326,6 @@ test('a screenshot, and nothing asked of another host', async () => {
   await page.fill('#text', 'a WALK in the park. wHAT a day! iT is SO.');
   if (process.env.MORVEL_SCREENSHOT) await page.screenshot({ path: process.env.MORVEL_SCREENSHOT, fullPage: true });
   assert.deepEqual([...hosts], [`127.0.0.1:${server.address().port}`]);
+  assert.ok(!requested.some((url) => url.includes('favicon')), 'a favicon was asked for');
   assert.deepEqual(errors, []);
 });
