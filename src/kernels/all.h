@@ -14,10 +14,10 @@
 //   title_masks.h    the form for tiers with mask registers
 //   title_bits.h     the form for tiers whose compares give their masks as
 //                    bits in one instruction (SSE2, AVX2)
-//   title_lanes.h    the form in the lanes, for tiers whose masks cost
-//                    several operations each to gather (NEON, WebAssembly),
-//   title_codes.h      and its loop for a text with no NUL on a tier whose
-//                      look-ups cost more than its other operations
+//   title_codes.h    the loop of letter codes for a text with no NUL, which
+//   title_lanes.h    the form in the lanes takes where the trait has its
+//                    operations, for tiers whose masks cost several
+//                    operations each to gather (NEON, WebAssembly)
 //   forms.h        the tier's table of its forms
 //
 // Each style has its entry NAME_span (a span_fn, plain.h), and a function
@@ -26,10 +26,7 @@
 // A tier unit sets MORVEL_TIER to MORVEL_TIER_NAMESPACE(<tier>) (tiers.h),
 // defines its trait `simd` in namespace morvel::MORVEL_TIER, sets
 // MORVEL_TIER_TABLE_LOOKUPS to 1 when its trait
-// has 16-entry table look-ups (0 when not), MORVEL_TIER_TITLE_LANES to 1 when
-// title_lanes.h serves it better than title_bits.h, MORVEL_TIER_TITLE_CODES
-// to 1 when title_codes.h's loop serves it better still (both 0 or undefined
-// when not), and then includes this file. The
+// has 16-entry table look-ups (0 when not), and then includes this file. The
 // trait has, with vec its vector of `width` bytes (16, 32 or 64) and a "mask"
 // a vec of 0xFF and 0 lanes:
 //
@@ -69,7 +66,12 @@
 //                               each lane's entry by its low four bits, 0 when
 //                               bit 7 of its index is set
 //
-// and, for title_codes.h:
+// and, where gathering a mask's bits takes several operations, so that title
+// keeps to the lanes (title_lanes.h):
+//
+//   bits_take_several           constexpr bool, true
+//
+// and, for title_codes.h's loop, which such a tier with these takes:
 //
 //   sub(a, b)                   each lane's byte difference
 //   look_up_below_16(t, index)  each lane's entry by its index, 0 for an index
@@ -102,12 +104,6 @@
 //
 // Everything here has internal linkage, so no function compiled for one tier
 // can stand in for another's.
-#ifndef MORVEL_TIER_TITLE_LANES
-#define MORVEL_TIER_TITLE_LANES 0
-#endif
-#ifndef MORVEL_TIER_TITLE_CODES
-#define MORVEL_TIER_TITLE_CODES 0
-#endif
 #if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_TABLE_LOOKUPS)
 #error "a tier unit defines MORVEL_TIER and MORVEL_TIER_TABLE_LOOKUPS before it includes kernels/all.h"
 #endif

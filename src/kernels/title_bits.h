@@ -217,10 +217,3 @@ inline void title_bits(const byte* in, byte* out, size_t n, carry& state) {
     state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
-
-MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
-    by_mode(m, [&](auto k) {
-        title_bits<k.value>(in, out, n, state);
-        return n;
-    });
-}

@@ -10,17 +10,6 @@
 //   bit 7 of a first letter's set stands for the word of that one letter;
 // - no two words of three letters share their first letter, so the first
 //   letter looks up the second and third letter that its word must have.
-struct minor_lookup {
-    vec first_letter, first, second_letter, second, three_letter, next2, next3;
-};
-
-inline minor_lookup load_minor_lookup() {
-    const minor_sets& m = minor_letter_sets;
-    return {simd::table(m.first_letter), simd::table(m.first),        simd::table(m.second_letter),
-            simd::table(m.second),       simd::table(m.three_letter), simd::table(m.next2),
-            simd::table(m.next3)};
-}
-
 // One block: v the bytes, before the byte before each lane, x1 to x3 the
 // bytes 1 to 3 after it (a separator past the span); `first` the mask of the
 // lanes that start a first word, which is raised even when it is minor. The
@@ -103,9 +92,7 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
     };
     edge_block(0);
     size_t at = block;
-#if MORVEL_TIER_TITLE_CODES
-    if constexpr (!ends) at = title_codes(in, out, n, at);
-#endif
+    if constexpr (!ends && has_letter_codes<simd>::value) at = title_codes<simd>(in, out, n, at);
     for (; at + block + 3 <= n; at += block) {
         const byte* p = in + at;
         convert_block(at, load(p), load(p - 1), load(p + 1), load(p + 2), load(p + 3));
@@ -124,11 +111,4 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
         }
     }
     state.after_title_separator = ends_title_word(in[n - 1], m);
-}
-
-MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
-    by_mode(m, [&](auto k) {
-        title_lanes<k.value>(in, out, n, state);
-        return n;
-    });
 }
