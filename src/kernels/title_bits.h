@@ -210,6 +210,14 @@ inline void title_bits(const byte* in, byte* out, size_t n, carry& state) {
             title_chunk<m, true, 2>(in, out, n, span, t, ends, raised_before, pending);
         }
         done = n;
+    } else if (n < 64) {
+        // All four blocks of 16 bytes, at min(block * k, n - block).
+        if constexpr (chunk_blocks == 4) {
+            chunk_span span{0, {0, 0, 0, 0}, chunk_blocks, 0, static_cast<unsigned>(n)};
+            for (int k = 0; k < chunk_blocks; ++k) span.offset[k] = block * k < n - block ? block * k : n - block;
+            title_chunk<m, true, chunk_blocks>(in, out, n, span, t, ends, raised_before, pending);
+            done = n;
+        }
     }
     for (; done + 64 + 3 <= n; done += 64) title_chunk<m, false>(in, out, n, full_chunk(done), t, ends, raised_before, pending);
     for (; done + 64 <= n; done += 64) title_chunk<m, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending);
