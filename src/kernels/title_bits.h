@@ -82,9 +82,16 @@ constexpr bool title_ends_below_64() {
 }
 static_assert(title_ends_below_64(), "every byte that ends a title word is below 64");
 
+// Without look-ups, with no branch (whether c is below 64 is a sign bit):
+// that tier's loops over short words leave the branch predictor less room.
 template <mode m>
 inline uint64_t ends_title_word_bit(byte c) {
-    return c < 64 ? (title_end_map<m>() >> c) & 1 : 0;
+    if constexpr (has_look_up<simd>::value) {
+        return c < 64 ? (title_end_map<m>() >> c) & 1 : 0;
+    } else {
+        const uint64_t below_64 = (uint64_t{c} - 64) >> 63;
+        return (title_end_map<m>() >> (c & 63)) & below_64;
+    }
 }
 
 // Of the words at the bits of `candidates` (from in[base]), each of the
