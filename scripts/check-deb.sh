@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Debian packages of debian/: tavrin-morvel (the library), tavrin-morvel-dev
-# (the headers, the CMake package, morvel.pc), morvel (the tool and its man
-# page) and postgresql-VERSION-morvel (the PostgreSQL extension, for each
-# server version of debian/pgversions the machine has). Builds them from a copy of the tree (dpkg-buildpackage writes beside
-# the source directory), checks them with lintian (no error and no warning
+# (the headers, the CMake package, morvel.pc), morvel (the tool, its man
+# page and completions), libsqlite3-mod-morvel (the SQLite extension) and
+# postgresql-VERSION-morvel (the PostgreSQL extension, for each server version
+# of debian/pgversions the machine has). Builds them from a copy of the tree
+# (dpkg-buildpackage writes beside the source directory), checks them with lintian (no error and no warning
 # that debian/*.lintian-overrides does not explain), installs them with dpkg -i
 # on the system's own paths and uses them there: the tool converts, `man
-# morvel` shows its page, C and C++ consumers build against the installed
-# headers through find_package and through pkg-config and run with the
+# morvel` shows its page, the sqlite3 shell and Python's sqlite3 load the
+# SQLite extension by its bare name (`.load morvel`), C and C++ consumers
+# build against the installed headers through find_package and through pkg-config and run with the
 # library found on the loader's default path; a scratch server of each
 # PostgreSQL version (initdb as nobody in a temporary directory, no TCP) runs
 # CREATE EXTENSION morvel and a query. Then removes them (dpkg -r) and
@@ -16,12 +18,13 @@
 #
 #   scripts/check-deb.sh      (as root; build/deb; the packages must not be
 #                              installed already)
-# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config, setpriv and the
-# build's own packages (scripts/packages-dev.txt: postgresql-server-dev-all).
+# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config, setpriv, bash-completion, zsh, fish and the
+# build's own packages (scripts/packages-dev.txt: postgresql-server-dev-all,
+# libsqlite3-dev), and the sqlite3 shell.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-packages=(tavrin-morvel tavrin-morvel-dev morvel)
+packages=(tavrin-morvel tavrin-morvel-dev morvel libsqlite3-mod-morvel)
 mapfile -t pg_versions < <(pg_buildext supported-versions)
 ((${#pg_versions[@]})) || fail "no PostgreSQL server of debian/pgversions ($(tr '\n' ' ' <debian/pgversions)) on this machine"
 for version in "${pg_versions[@]}"; do packages+=("postgresql-$version-morvel"); done
@@ -86,6 +89,25 @@ got=$(printf 'WHAT?yes!no' | morvel sentence)
 page=$(MANPAGER=cat MANWIDTH=80 man morvel 2>&1)
 grep -q 'change the letter case of text' <<<"$page" || { echo "$page" >&2; fail "man morvel shows no page"; }
 [[ -f /usr/share/doc/tavrin-morvel/copyright ]] || fail "no licence in /usr/share/doc/tavrin-morvel"
+
+say "the completions, where each shell finds them by itself"
+got=$(bash -c 'source /usr/share/bash-completion/bash_completion; _completion_loader morvel; complete -p morvel')
+[[ $got == "complete -F _morvel morvel" ]] || fail "bash-completion loads no completion of morvel: '$got'"
+got=$(fish -c 'complete -C "morvel tit"' | cut -f1)
+[[ $got == title ]] || fail "fish completes 'morvel tit' as '$got'"
+zsh -fc '[[ -n ${^fpath}/_morvel(#qN) ]]' || fail "no _morvel in a directory of zsh's fpath"
+
+say "the SQLite extension, loaded by its name from the loader's path"
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+want="The Lord of the Rings|$version"
+got=$(cd / && sqlite3 :memory: '.load morvel' "SELECT morvel_title('the LORD of the rings'), morvel_version();")
+[[ $got == "$want" ]] || fail "the sqlite3 shell with .load morvel gave '$got'"
+got=$(cd / && /usr/bin/python3 -c "import sqlite3
+db = sqlite3.connect(':memory:')
+db.enable_load_extension(True)
+db.load_extension('morvel')
+print('|'.join(db.execute(\"SELECT morvel_title('the LORD of the rings'), morvel_version()\").fetchone()))")
+[[ $got == "$want" ]] || fail "Python's sqlite3 with load_extension('morvel') gave '$got'"
 
 say "consumers through find_package, with nothing but the system's paths"
 unset CMAKE_PREFIX_PATH PKG_CONFIG_PATH LD_LIBRARY_PATH
