@@ -17,7 +17,10 @@
 //   look-up tells apart at each place of a word differ in their low four
 //   bits;
 // - by the hash of the tiers without look-ups, the words fit 64 slots under
-//   a multiplier of a fixed run (found at compile time).
+//   a multiplier of a fixed run (found at compile time);
+// - by letter codes (WebAssembly's loop, title_codes.h), the words hold at
+//   most 15 letters, each given a code of four bits, and at most 8 words of
+//   three letters, each a bit of a byte.
 
 // The length of a minor word of one to longest_minor_word small letters; 0
 // for any other.
@@ -154,6 +157,60 @@ constexpr minor_tables make_minor_tables() {
 }
 
 constexpr minor_tables minor_word_tables = make_minor_tables();
+
+// By letter codes: each letter that a minor word holds gets a code from 1
+// to 15 (by its folded byte, from the table of 0x60 to 0x6F or of 0x70 to
+// 0x7F), and every other byte 0; by code, the groups of the words of one or
+// two letters as above, and for each word of three letters a bit of its own
+// in the sets of its first, second and third letter.
+struct minor_code_sets {
+    byte low[16], high[16];   // the code of each byte 0x60 to 0x6F and 0x70 to 0x7F, with the case bit set
+    byte first[16], second[16];                 // by code: words of one or two letters
+    byte three_first[16], three_second[16], three_third[16];  // by code: words of three letters
+    bool exact;
+};
+
+constexpr minor_code_sets make_minor_code_sets() {
+    minor_code_sets s{};
+    s.exact = true;
+    byte code[256] = {};
+    unsigned codes = 0, threes = 0;
+    const auto code_of = [&](byte c) {
+        if (code[c] == 0) {
+            if (codes == 15 || c < 0x60 || c > 0x7F) {
+                s.exact = false;
+                return byte{0};
+            }
+            code[c] = static_cast<byte>(++codes);
+            (c < 0x70 ? s.low : s.high)[c & 15] = code[c];
+        }
+        return code[c];
+    };
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        const char* w = *entry;
+        const size_t length = minor_word_length(w);
+        if (!s.exact || length == 0) return s.exact = false, s;
+        const byte c0 = code_of(static_cast<byte>(w[0]));
+        if (length == 1) {
+            s.first[c0] |= 0x80;
+        } else if (length == 2) {
+            s.first[c0] |= group_bit(w);
+            s.second[code_of(static_cast<byte>(w[1]))] |= group_bit(w);
+        } else {
+            if (threes == 8) return s.exact = false, s;
+            const byte bit = static_cast<byte>(1u << threes++);
+            s.three_first[c0] |= bit;
+            s.three_second[code_of(static_cast<byte>(w[1]))] |= bit;
+            s.three_third[code_of(static_cast<byte>(w[2]))] |= bit;
+        }
+    }
+    return s;
+}
+
+constexpr minor_code_sets minor_codes = make_minor_code_sets();
+static_assert(minor_codes.exact,
+              "the minor words hold at most 15 letters and 8 words of three letters: each letter has a code of "
+              "four bits, and each word of three letters a bit of a byte (WebAssembly's letter codes)");
 
 // By a hash, for the tiers without look-ups: a word's bytes packed into an
 // integer, folded, and its slot the top minor_slot_bits bits of key *

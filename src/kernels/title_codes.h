@@ -9,11 +9,7 @@
 // once and, for the lanes one to three bytes on, moved in from the next
 // block's, which the loop has made already.
 //
-// Words of two letters are in groups by their first letter: a bit of the
-// first letter's set for its group, of the second letter's for each group it
-// follows a first letter in; bit 7 of the first letter's set stands for the
-// word of one letter. Each word of three letters has a bit of its own in the
-// sets of its three letters.
+// The codes and the sets are minor_codes (minor_words.h).
 
 template <class S, class = void>
 struct has_letter_codes : std::false_type {};
@@ -22,58 +18,6 @@ struct has_letter_codes<
     S, std::void_t<decltype(static_cast<void>(S::look_up_below_16(typename S::vec{}, typename S::vec{})))>>
     : std::true_type {};
 
-struct minor_code_sets {
-    byte low[16], high[16];   // the code of each byte 0x60 to 0x6F and 0x70 to 0x7F, with the case bit set
-    byte first[16], second[16];                 // by code: words of one or two letters
-    byte three_first[16], three_second[16], three_third[16];  // by code: words of three letters
-    bool exact;
-};
-
-constexpr minor_code_sets make_minor_code_sets() {
-    minor_code_sets s{};
-    s.exact = true;
-    byte code[256] = {};
-    unsigned codes = 0, groups = 0, threes = 0;
-    byte group[256] = {};
-    const auto code_of = [&](byte c) {
-        if (code[c] == 0) {
-            if (codes == 15 || c < 0x60 || c > 0x7F) {
-                s.exact = false;
-                return byte{0};
-            }
-            code[c] = static_cast<byte>(++codes);
-            (c < 0x70 ? s.low : s.high)[c & 15] = code[c];
-        }
-        return code[c];
-    };
-    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
-        const char* w = *entry;
-        const size_t length = minor_word_length(w);
-        if (!s.exact || length == 0) return s.exact = false, s;
-        const byte c0 = code_of(static_cast<byte>(w[0]));
-        if (length == 1) {
-            s.first[c0] |= 0x80;
-        } else if (length == 2) {
-            byte& bit = group[static_cast<byte>(w[0])];
-            if (bit == 0) {
-                if (groups == 7) return s.exact = false, s;
-                bit = static_cast<byte>(1u << groups++);
-            }
-            s.first[c0] |= bit;
-            s.second[code_of(static_cast<byte>(w[1]))] |= bit;
-        } else {
-            if (threes == 8) return s.exact = false, s;
-            const byte bit = static_cast<byte>(1u << threes++);
-            s.three_first[c0] |= bit;
-            s.three_second[code_of(static_cast<byte>(w[1]))] |= bit;
-            s.three_third[code_of(static_cast<byte>(w[2]))] |= bit;
-        }
-    }
-    return s;
-}
-
-constexpr minor_code_sets minor_codes = make_minor_code_sets();
-static_assert(minor_codes.exact, "the minor words do not fit the codes of their letters");
 
 struct minor_code_tables {
     vec low, high, first, second, three_first, three_second, three_third;
