@@ -136,7 +136,7 @@ def branch_target(op, operands, arch):
 def ends_block(op, arch):
     """Whether control may leave at this instruction: a branch, call or return."""
     if arch == "x86_64":
-        return op.startswith("j") or op in ("call", "ret", "ud2")
+        return op.startswith("j") or op in ("call", "ret", "ud2", "notrack")
     return ARM_BRANCH.fullmatch(op) is not None or op in ("bl", "blr", "br", "ret", "retaa", "retab")
 
 
