@@ -21,8 +21,8 @@ the blocks it translated and ran (NEON); natively, by gdb breakpoints (x86-64,
 so the AVX-512 rows need a CPU with AVX-512). Nothing is looked for by name or shape, so the loops are
 found however the kernels are written.
 
-A loop's usual path is its own instructions (not those of the loops inside
-it) that ran in at least half of its iterations; llvm-mca gives its cycles per
+A loop's usual path is its own instructions (each instruction is the shortest
+loop's that holds it) that ran in at least half of its iterations; llvm-mca gives its cycles per
 iteration, which, times the loop's iterations and scaled to 64 bytes of text,
 summed over the loops, is the table's figure. The loop that spends the most
 is named with the bottleneck llvm-mca finds in it, where it names one.
@@ -303,15 +303,17 @@ def count_tier(tier, level, work, verbose=False):
             for begin, body in f.runs:
                 for i in body:
                     times[i] = hits.get(mark_of[begin], 0)
-        # Each loop's usual path: its own instructions (not those of the loops inside it) that ran
-        # in at least half of its iterations.
+        # Each loop's usual path: its own instructions (each instruction is the shortest loop's that
+        # holds it, so none is counted twice, even where a cold block placed after a loop jumps back
+        # into it) that ran in at least half of its iterations.
         paths, counted = [], 0
         for f in fs:
+            owner = {}
+            for head, end in sorted(f.loops, key=lambda loop: loop[0] - loop[1]):
+                owner.update((i, (head, end)) for i in range(head, end + 1) if i in times)
             for head, end in f.loops:
                 iterations = hits.get(mark_of[head], 0)
-                inner = [(h, e) for h, e in f.loops if head <= h and e <= end and (h, e) != (head, end)]
-                path = [i for i in range(head, end + 1) if i in times and 2 * times[i] >= iterations
-                        and not any(h <= i <= e for h, e in inner)]
+                path = [i for i in range(head, end + 1) if owner.get(i) == (head, end) and 2 * times[i] >= iterations]
                 if iterations and path:
                     paths.append((iterations, [lines[i].strip() for i in path]))
                     counted += sum(times[i] for i in path)
