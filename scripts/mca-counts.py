@@ -231,9 +231,9 @@ def count_runs(tier, work, marks, style):
         run(["qemu-aarch64", "-d", "in_asm,exec,nochain", "-D", log, exe, text, index])
         at = {}
         for line in run(["aarch64-linux-gnu-nm", exe]).splitlines():
-            address, _, name = line.split()
-            if name in hits:
-                at.setdefault(int(address, 16), []).append(name)
+            fields = line.split()
+            if fields[-1] in hits:
+                at.setdefault(int(fields[0], 16), []).append(fields[-1])
         blocks, runs, current = {}, {}, None
         with open(log) as f:
             for line in f:
