@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
 # The Debian packages of debian/: tavrin-morvel (the library), tavrin-morvel-dev
-# (the headers, the CMake package, morvel.pc) and morvel (the tool and its man
-# page). Builds them from a copy of the tree (dpkg-buildpackage writes beside
-# the source directory), checks them with lintian (no error and no warning
+# (the headers, the CMake package, morvel.pc), morvel (the tool and its man
+# page), libsqlite3-mod-morvel (the SQLite extension) and
+# postgresql-VERSION-morvel (the PostgreSQL extension, for each server version
+# of debian/pgversions the machine has). Builds them from a copy of the tree
+# (dpkg-buildpackage writes beside the source directory), checks them with lintian (no error and no warning
 # that debian/*.lintian-overrides does not explain), installs them with dpkg -i
 # on the system's own paths and uses them there: the tool converts, `man
-# morvel` shows its page, C and C++ consumers build against the installed
-# headers through find_package and through pkg-config and run with the
-# library found on the loader's default path. Then removes them (dpkg -r) and
+# morvel` shows its page, the sqlite3 shell and Python's sqlite3 load the
+# SQLite extension by its bare name (`.load morvel`), C and C++ consumers
+# build against the installed headers through find_package and through pkg-config and run with the
+# library found on the loader's default path; a scratch server of each
+# PostgreSQL version (initdb as nobody in a temporary directory, no TCP) runs
+# CREATE EXTENSION morvel and a query. Then removes them (dpkg -r) and
 # checks that none of their files is left and that dpkg keeps nothing of them
 # for a purge.
 #
 #   scripts/check-deb.sh      (as root; build/deb; the packages must not be
 #                              installed already)
-# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config and the build's own
-# packages (scripts/packages-dev.txt).
+# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config, setpriv and the
+# build's own packages (scripts/packages-dev.txt: postgresql-server-dev-all,
+# libsqlite3-dev), and the sqlite3 shell.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-packages=(tavrin-morvel tavrin-morvel-dev morvel)
+packages=(tavrin-morvel tavrin-morvel-dev morvel libsqlite3-mod-morvel)
+mapfile -t pg_versions < <(pg_buildext supported-versions)
+((${#pg_versions[@]})) || fail "no PostgreSQL server of debian/pgversions ($(tr '\n' ' ' <debian/pgversions)) on this machine"
+for version in "${pg_versions[@]}"; do packages+=("postgresql-$version-morvel"); done
 out=$PWD/build/deb
 arch=$(dpkg --print-architecture)
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -54,8 +63,14 @@ grep -v 'running with root privileges' <<<"$lint" || true
 ((lint_status == 0)) || fail "lintian reports an error or a warning without an override"
 
 files=()
+servers=()
 cleanup() {
-  local package present=()
+  local package present=() server
+  for server in "${servers[@]}"; do
+    setpriv --reuid=nobody --regid=nogroup --clear-groups -- "${server%%:*}/pg_ctl" -D "${server#*:}/data" \
+      -m immediate stop >/dev/null 2>&1 || true
+    rm -rf "${server#*:}"
+  done
   for package in "${packages[@]}"; do installed "$package" && present+=("$package"); done
   if ((${#present[@]})); then dpkg --purge "${present[@]}" >/dev/null; fi
 }
@@ -74,6 +89,18 @@ got=$(printf 'WHAT?yes!no' | morvel sentence)
 page=$(MANPAGER=cat MANWIDTH=80 man morvel 2>&1)
 grep -q 'change the letter case of text' <<<"$page" || { echo "$page" >&2; fail "man morvel shows no page"; }
 [[ -f /usr/share/doc/tavrin-morvel/copyright ]] || fail "no licence in /usr/share/doc/tavrin-morvel"
+
+say "the SQLite extension, loaded by its name from the loader's path"
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+want="The Lord of the Rings|$version"
+got=$(cd / && sqlite3 :memory: '.load morvel' "SELECT morvel_title('the LORD of the rings'), morvel_version();")
+[[ $got == "$want" ]] || fail "the sqlite3 shell with .load morvel gave '$got'"
+got=$(cd / && /usr/bin/python3 -c "import sqlite3
+db = sqlite3.connect(':memory:')
+db.enable_load_extension(True)
+db.load_extension('morvel')
+print('|'.join(db.execute(\"SELECT morvel_title('the LORD of the rings'), morvel_version()\").fetchone()))")
+[[ $got == "$want" ]] || fail "Python's sqlite3 with load_extension('morvel') gave '$got'"
 
 say "consumers through find_package, with nothing but the system's paths"
 unset CMAKE_PREFIX_PATH PKG_CONFIG_PATH LD_LIBRARY_PATH
@@ -105,6 +132,28 @@ for program in pc_consumer pc_consumer_hpp; do
   [[ -n $loaded && $(readlink -f "$loaded") == "$(readlink -f "/usr/lib/$triplet/tavrin-morvel.so")" ]] ||
     fail "$program loads '${loaded:-nothing}', not /usr/lib/$triplet/tavrin-morvel.so"
   "$out/$program"
+done
+
+say "the PostgreSQL extension on a scratch server"
+as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+for version in "${pg_versions[@]}"; do
+  bindir=/usr/lib/postgresql/$version/bin
+  dir=$(mktemp -d /tmp/morvel-deb-pg.XXXXXX)
+  chown nobody: "$dir"
+  servers+=("$bindir:$dir")
+  "${as_nobody[@]}" "$bindir/initdb" -D "$dir/data" -U morvel --auth=trust --no-instructions >"$dir/initdb.log" 2>&1 ||
+    { cat "$dir/initdb.log" >&2; fail "initdb $version failed"; }
+  # No TCP: the port names the socket in the server's own directory alone.
+  "${as_nobody[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -s \
+    -o "-c listen_addresses='' -k $dir -p 55439" start || { cat "$dir/server.log" >&2; fail "the server $version did not start"; }
+  got=$("$bindir/psql" -X -q -At -v ON_ERROR_STOP=1 -h "$dir" -p 55439 -U morvel -d postgres \
+    -c 'CREATE EXTENSION morvel' -c "SELECT morvel_title(s) || ' ' || morvel_version() FROM (VALUES ('a WALK in the park')) v(s)")
+  want="A Walk in the Park $(dpkg-parsechangelog -l debian/changelog -S Version)"
+  [[ $got == "$want" ]] || fail "PostgreSQL $version: the extension gave '$got', not '$want'"
+  echo "   PostgreSQL $version: $got"
+  "${as_nobody[@]}" "$bindir/pg_ctl" -D "$dir/data" -w -s stop
+  rm -rf "$dir"
+  unset 'servers[-1]'
 done
 
 say "dpkg -r"

@@ -2,7 +2,7 @@
 # The test suite and the morvel host under valgrind memcheck: any error, and
 # any definite or indirect leak, fails the run.
 # Tests that replace malloc (label interposed) and the tests driven from
-# Python (valgrind would check the interpreter) are left out of ctest; the
+# Python (valgrind would check the interpreter), the SQLite one too, are left out of ctest; the
 # morvel host is checked directly instead.
 # Needs: valgrind
 set -euo pipefail
@@ -19,7 +19,7 @@ cmake --build --preset valgrind -j"$jobs"
 log=$build/memcheck.log
 status=0
 MORVEL_RANDOM_TEXTS=${MORVEL_RANDOM_TEXTS:-5000} MORVEL_THREAD_ROUNDS=${MORVEL_THREAD_ROUNDS:-10} \
-  ctest --test-dir "$build" -T memcheck -j"$jobs" -LE interposed -E '^(python\.|morvel_cli$)' \
+  ctest --test-dir "$build" -T memcheck -j"$jobs" -LE interposed -E '^(python\.|sqlite\.|morvel_cli$)' \
         --output-on-failure >"$log" 2>&1 || status=$?
 grep -vE '^ *[0-9]+/[0-9]+ (MemCheck|Test) +#' "$log" | tail -n 30
 if ((status != 0)) || grep -qE 'Defects: [1-9]|Memory checking results:.*[^[:space:]]$' "$log" ||
