@@ -11,6 +11,20 @@
 #       that only what is marked for export leaves the binary, and no
 #       exceptions or RTTI, so that none can reach the C boundary and the code
 #       needs nothing of the C++ runtime but what the C runtime has.
+#   morvel_core_optimization(<target>)
+#       The optimisation level of the conversion core's units and the
+#       exports (MORVEL_CORE_OPTIMIZATION, -O3 by default), whatever the build
+#       type: its loops are written for what -O3 does (unrolling, inlining
+#       across the tier's trait), and a RelWithDebInfo or distribution build
+#       at -O2 ran some styles at half the speed. The option comes after the
+#       build type's flags and the user's CMAKE_CXX_FLAGS on the command line,
+#       so it is the level that holds; a Debug build keeps its own, to step
+#       through.
+#   morvel_asan_preload(<out>)
+#       In a build with AddressSanitizer, the sanitizer's runtime (the clang
+#       or GCC one) for LD_PRELOAD, which a test whose process is a Python
+#       interpreter needs before it loads the library or the module; empty in
+#       any other build or where the runtime is not found.
 #   morvel_program(<name> <source>...)
 #       An executable with the defaults: the tool, every test program, the
 #       benchmark and the fuzz targets. A MinGW build links the compiler's
@@ -43,6 +57,15 @@ function(morvel_code_defaults target)
   endif()
 endfunction()
 
+set(MORVEL_CORE_OPTIMIZATION "-O3" CACHE STRING
+    "The optimisation flag of the conversion core and the exports in every build type but Debug (empty: the build type's own)")
+function(morvel_core_optimization target)
+  if(MORVEL_CORE_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    separate_arguments(level NATIVE_COMMAND "${MORVEL_CORE_OPTIMIZATION}")
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${level}>)
+  endif()
+endfunction()
+
 # A MinGW binary that needs no libgcc, libstdc++ or winpthread DLL beside it:
 # the programs, and the library DLL itself.
 function(morvel_static_runtime target)
@@ -55,4 +78,21 @@ function(morvel_program name)
   add_executable(${name} ${ARGN})
   morvel_defaults(${name})
   morvel_static_runtime(${name})
+endfunction()
+
+function(morvel_asan_preload out)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_MODULE_LINKER_FLAGS}" MATCHES "-fsanitize=[^ ]*address")
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(name "libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so")
+  else()
+    set(name "libasan.so")
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+                  OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(IS_ABSOLUTE "${runtime}" AND EXISTS "${runtime}")
+    set(${out} "${runtime}" PARENT_SCOPE)
+  endif()
 endfunction()

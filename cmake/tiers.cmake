@@ -13,8 +13,9 @@
 #             take ("" for none)
 #   features  the CPU features that the system reports, every one of which
 #             the tier needs before the core takes it, checked on every call
-#             in this order (glibc's CPU_FEATURE_ACTIVE names; on Windows,
-#             IsProcessorFeaturePresent's); "" for a tier that every CPU of
+#             in this order (glibc's CPU_FEATURE_ACTIVE names, which become
+#             __builtin_cpu_supports' where the compiler's record stands in
+#             for glibc's; on Windows, IsProcessorFeaturePresent's); "" for a tier that every CPU of
 #             its target has. A tier lists the features of the tiers below it
 #             too, so that masking one of those masks it as well, and its own
 #             first, so that a CPU without them fails the test early
@@ -47,10 +48,19 @@ set(morvel_tier_rows
 # The targets, each a list of preprocessor conditions that must all hold
 # (nested, so that a later one may use a macro that an earlier one tests for).
 # x86-64-glibc: the C library reports the CPU's features (glibc 2.33 and
-# later, <sys/platform/x86.h>).
+# later, <sys/platform/x86.h>). Where it does not (musl, macOS, FreeBSD, an
+# older glibc, or MORVEL_GLIBC_CPU_FEATURES=OFF) the same row is built for its
+# fallback, x86-64-compiler: GCC or clang, not Windows, whose runtime fills its
+# record of the CPU (__cpu_model, read by __builtin_cpu_supports) before the
+# program starts. glibc's tunables mask nothing there, so its tiers have no mask.
 set(morvel_target_x86-64 "defined(__x86_64__) || defined(_M_X64)")
 set(morvel_target_x86-64-glibc "defined(__x86_64__)" "defined(__GNUC__) || defined(__clang__)"
     "defined(__GLIBC__) && defined(__GLIBC_PREREQ)" "__GLIBC_PREREQ(2, 33)")
+if(NOT MORVEL_GLIBC_CPU_FEATURES)
+  set(morvel_target_x86-64-glibc "0")
+endif()
+set(morvel_target_x86-64-glibc_fallback x86-64-compiler)
+set(morvel_target_x86-64-compiler "defined(__x86_64__) && !defined(_WIN32)" "defined(__GNUC__) || defined(__clang__)")
 set(morvel_target_x86-64-mingw "defined(__x86_64__) && defined(_WIN32)" "defined(__GNUC__) && !defined(__clang__)")
 set(morvel_target_aarch64 "defined(__aarch64__) || defined(_M_ARM64)"
     "!defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__")
@@ -58,13 +68,14 @@ set(morvel_target_aarch64 "defined(__aarch64__) || defined(_M_ARM64)"
 set(morvel_target_wasm32 "defined(__wasm32__)" "defined(__wasm_simd128__)")
 # How each target's features are asked for, on every call.
 set(morvel_features_x86-64-glibc glibc)
+set(morvel_features_x86-64-compiler compiler)
 set(morvel_features_x86-64-mingw windows)
 
 include(CheckCXXSourceCompiles)
 
 # Whether the compiler builds for `target`, with `flags` taken.
 function(morvel_builds_for out target flags)
-  string(MAKE_C_IDENTIFIER "morvel_target_${target}_${flags}" result)
+  string(MAKE_C_IDENTIFIER "morvel_target_${target}_${flags}_${morvel_target_${target}}" result)
   set(source "#include <cstdlib>\n")
   foreach(condition IN LISTS morvel_target_${target})
     string(APPEND source "#if !(${condition})\n#error not the target\n#else\n")
@@ -81,7 +92,8 @@ function(morvel_builds_for out target flags)
 endfunction()
 
 # Reads the rows into morvel_tiers (the names of the tiers built, fastest
-# first), morvel_tier_<name>_{heading,flags,features,mask,system} and
+# first), morvel_tier_<name>_{heading,flags,features,mask,system},
+# morvel_cpu_records (the systems asked: glibc, windows, compiler) and
 # morvel_emulated_tiers, and writes the header tier_list.h for the core.
 function(morvel_read_tiers header)
   set(built "")
@@ -116,6 +128,10 @@ function(morvel_read_tiers header)
       continue()
     endif()
     morvel_builds_for(target_built ${target} "${flags}")
+    if(NOT target_built AND DEFINED morvel_target_${target}_fallback)
+      set(target ${morvel_target_${target}_fallback})
+      morvel_builds_for(target_built ${target} "${flags}")
+    endif()
     if(NOT target_built)
       continue()
     endif()
@@ -128,6 +144,17 @@ function(morvel_read_tiers header)
       string(REGEX REPLACE "([A-Za-z0-9_]+)" "CPU_FEATURE_ACTIVE(\\1)" active "${features}")
       string(REPLACE ") " ") && " active "${active}")
       set(active "[] { return ${active}; }")
+    elseif(system STREQUAL "compiler")
+      # glibc's names in the compiler's spelling: AVX512_VBMI is avx512vbmi,
+      # BMI1 is bmi.
+      list(APPEND systems compiler)
+      string(TOLOWER "${features}" features)
+      string(REPLACE "_" "" features "${features}")
+      string(REGEX REPLACE "(^| )bmi1( |$)" "\\1bmi\\2" features "${features}")
+      string(REGEX REPLACE "([a-z0-9]+)" "__builtin_cpu_supports(\"\\1\")" active "${features}")
+      string(REPLACE ") " ") && " active "${active}")
+      set(active "[] { return ${active}; }")
+      set(mask "")
     elseif(system STREQUAL "windows")
       list(APPEND systems windows)
       string(REGEX REPLACE "([A-Za-z0-9_]+)" "IsProcessorFeaturePresent(\\1) != 0" active "${features}")
@@ -146,6 +173,7 @@ function(morvel_read_tiers header)
   string(APPEND text "//   X(name, heading, flags, features, mask, test of the CPU or nullptr)\n")
   string(APPEND text "#define MORVEL_TIER_LIST(X)${list_macro}\n")
   list(REMOVE_DUPLICATES systems)
+  set(morvel_cpu_records "${systems}" PARENT_SCOPE)
   foreach(system IN LISTS systems)
     string(TOUPPER "${system}" system)
     string(APPEND text "#define MORVEL_CPU_FEATURES_${system} 1\n")

@@ -12,6 +12,7 @@ endfunction()
 morvel_plain_tier_list(${CMAKE_CURRENT_BINARY_DIR}/generated-plain/tier_list.h)
 add_library(morvel_core_plain STATIC ${CMAKE_CURRENT_SOURCE_DIR}/src/core.cpp)
 morvel_code_defaults(morvel_core_plain)
+morvel_core_optimization(morvel_core_plain)
 target_include_directories(morvel_core_plain PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src
                            PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated-plain)
 

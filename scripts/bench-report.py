@@ -22,6 +22,10 @@ style) as SVG or PNG, with matplotlib (Debian: python3-matplotlib).
     scripts/bench-report.py --json avx2=run-avx2.json --json sse2=run-sse2.json   # read earlier runs
     scripts/bench-report.py --out run.json       # run and keep the JSON (run-avx2.json, ...)
     scripts/bench-report.py --sizes 16,32,64,128,256 --filter '^(frame|morvel_title)/'   # short texts
+    scripts/bench-report.py --level both         # build/release (-O3) and build/release-o2 (-O2), a table each
+
+Each report names the build's optimisation level: its build type's flags and
+the core's own level (MORVEL_CORE_OPTIMIZATION), read from its CMakeCache.txt.
 
 Only the Python standard library is used, and matplotlib for --chart. The
 script reports; it never fails because of a ratio.
@@ -65,7 +69,11 @@ TIERS = {}
 TARGET_SIZES = range(256, (1 << 20) + 1)  # where the second target applies
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DEFAULT_BENCH = os.path.join(ROOT, "build", "release", "bench", "morvel_bench")
+# The benchmark of each level's preset: release (Release, -O3) and release-o2
+# (RelWithDebInfo, -O2 -g, as many distributions build).
+LEVEL_BENCH = {level: os.path.join(ROOT, "build", preset, "bench", "morvel_bench")
+               for level, preset in (("O3", "release"), ("O2", "release-o2"))}
+DEFAULT_BENCH = LEVEL_BENCH["O3"]
 
 
 def size_name(n):
@@ -291,7 +299,7 @@ def cpu_name():
     return cpu
 
 
-def machine(bench, tiers):
+def machine(bench, tiers, measured=None):
     """One sentence naming the CPU, the compiler, glibc and the tiers."""
     cache = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(bench))), "CMakeCache.txt")
     compiler = first_line(cache, r"CMAKE_CXX_COMPILER:\w+=(.*)") or "unknown compiler"
@@ -301,8 +309,24 @@ def machine(bench, tiers):
         except (OSError, IndexError):
             pass
     libc = " ".join(platform.libc_ver()) or "unknown C library"
-    named = ", ".join(heading(t) + (f" with {mask(t, tiers)}" if mask(t, tiers) else " as it is") for t in tiers)
-    return f"{cpu_name()}, {os.cpu_count()} CPUs; {compiler}; {libc}; the tiers measured: {named}."
+    named = ", ".join(heading(t) + (f" with {mask(t, tiers)}" if mask(t, tiers) else " as it is")
+                      for t in (measured or tiers))
+    return f"{cpu_name()}, {os.cpu_count()} CPUs; {compiler}; {libc}; {level(cache)}; the tiers measured: {named}."
+
+
+def level(cache):
+    """The build's optimisation level, from its CMakeCache.txt: the build type's flags and the core's own."""
+    build_type = first_line(cache, r"CMAKE_BUILD_TYPE:\w+=(.*)")
+    if not build_type:
+        return "unknown optimisation level"
+    flags = first_line(cache, rf"CMAKE_CXX_FLAGS_{build_type.upper()}:\w+=(.*)")
+    core = first_line(cache, r"MORVEL_CORE_OPTIMIZATION:\w+=(.*)")
+    text = f"build type {build_type} ({flags})" if flags else f"build type {build_type}"
+    if core and build_type != "Debug":
+        text += f", the core and exports at {core}"
+    elif core is not None:
+        text += ", the core at the build type's level"
+    return text
 
 
 def last_cpu():
@@ -336,7 +360,10 @@ def main():
     p.add_argument("--tiers", default="all",
                    help="all (the tiers of the build that this CPU has), top (the fastest of them), "
                         "or a list such as avx2,sse2 (default: %(default)s)")
-    p.add_argument("--bench", default=DEFAULT_BENCH, help="the morvel_bench binary (default: %(default)s)")
+    p.add_argument("--bench", help="the morvel_bench binary (default: that of --level's preset, %s)" % DEFAULT_BENCH)
+    p.add_argument("--level", choices=("O3", "O2", "both"), default="O3",
+                   help="the build measured: O3, the release preset's; O2, the release-o2 preset's; or both, "
+                        "a report each (default: %(default)s)")
     p.add_argument("--out", help="keep the JSON of the runs here, one file per tier (run-avx2.json, ...)")
     p.add_argument("--chart", help="also draw the ratios to this .svg or .png file (needs matplotlib)")
     p.add_argument("--repetitions", type=int, default=25, help="interleaved repetitions (default: %(default)s)")
@@ -353,6 +380,20 @@ def main():
         args.cpu = None
     if args.chart:
         need_matplotlib()
+    if args.level == "both":
+        if args.bench or args.json or args.chart or args.out:
+            p.error("--level both runs the two presets' benchmarks: give no --bench, --json, --out or --chart")
+        for number, level_name in enumerate(("O3", "O2")):
+            if number:
+                print()
+            report(p, args, LEVEL_BENCH[level_name])
+        return
+    report(p, args, args.bench or LEVEL_BENCH[args.level])
+
+
+def report(p, args, bench):
+    args.bench = bench
+    TIERS.clear()
 
     present, note = present_tiers(args.bench)
     names = list(TIERS)
@@ -396,7 +437,7 @@ def main():
         repetitions = max(repetitions, reps)
         runs.append((tier, times))
 
-    print(machine(args.bench, present if not given else tiers))
+    print(machine(args.bench, present if not given else tiers, tiers))
     if note:
         print(f"Note: {note}.")
     for name, facts in TIERS.items():

@@ -77,7 +77,7 @@ pc_libdir=$(pkg-config --variable=libdir morvel)
 "$work/pc_consumer"
 
 say "a host that loads the library at run time"
-"$cc" -std=c89 -pedantic -Wall -Wextra -Werror tests/install/dlopen.c -o "$work/dlopen_host" -ldl
+"$cc" -std=c89 -pedantic -Wall -Wextra -Werror tests/install/dlopen.c -o "$work/dlopen_host" -I"$work/consumer" -ldl
 "$work/dlopen_host" "$library"
 
 say "a parent project that adds the source tree with add_subdirectory"

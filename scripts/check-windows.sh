@@ -85,11 +85,6 @@ cmake --build "$plain_build" -j"$jobs" --target tavrin-morvel morvel >>"$plain_b
   { tail -n 30 "$plain_build.log" >&2; fail "the cross-build without a toolchain file failed"; }
 check_avx2_tier "$plain_build"
 
-# The host that loads the DLL by name, linked like the project's programs,
-# with the sample conversions of tests/vectors.tsv as a header.
-cmake -DOUTPUT="$build/vectors/morvel_vectors.h" -P tests/vectors.cmake
-x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static -I"$build/vectors" \
-  scripts/windows/dll_host.c -o "$build/dll_host.exe"
 
 wine=$(command -v wine64 || true)
 [[ -n $wine ]] || { [[ -x /usr/lib/wine/wine64 ]] && wine=/usr/lib/wine/wine64; } || true
@@ -116,7 +111,7 @@ mkdir "$WINEPREFIX"
 "$wineserver" -p
 x86_64-w64-mingw32-gcc -std=c99 -O2 -Wall -Wextra -Werror -static \
   scripts/windows/cpu_features.c -o "$build/cpu_features.exe"
-cp "$dll" "$build/dll_host.exe" "$build/cpu_features.exe" "$exe" "$run/"
+cp "$dll" "$build/morvel_dlopen_host.exe" "$build/cpu_features.exe" "$exe" "$run/"
 
 echo "-- wine: $wine"
 # The exports take the AVX2 tier under wine only if wine reports the feature
@@ -126,7 +121,8 @@ echo "-- wine reports: $(echo $features)"
 if grep -qw avx2 /proc/cpuinfo && [[ $features != *"avx2 1"* ]]; then
   fail "this CPU has AVX2 but wine does not report it: the AVX2 tier would not run"
 fi
-(cd "$run" && "$wine" dll_host.exe)
+# The host that loads the DLL by its name (tests/install/dlopen.c, built by the preset).
+(cd "$run" && "$wine" morvel_dlopen_host.exe tavrin-morvel.dll)
 
 (cd "$run" && expect_title "$wine" morvel.exe)
 # Standard input to standard output byte for byte, CR LF and all.

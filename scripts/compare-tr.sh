@@ -19,16 +19,20 @@
 #   GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F scripts/compare-tr.sh
 #                                             the core's next tier down (-AVX2: SSE2)
 #
-# Builds the tool with the release preset (build/release). Needs: python3
+# Builds the tool with the release preset (build/release), unless MORVEL_TOOL
+# names one (the release preset's test compare-tr does). Needs: python3
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 mib=${COMPARE_MIB:-512}
 nul_mib=${COMPARE_NUL_MIB:-$((mib < 100 ? mib : 100))}
 runs=${COMPARE_RUNS:-7}
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j"$jobs" --target morvel >/dev/null
-host=$PWD/build/release/tools/morvel
+host=${MORVEL_TOOL:-}
+if [[ -z $host ]]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target morvel >/dev/null
+  host=$PWD/build/release/tools/morvel
+fi
 
 work=$(mktemp -d "${COMPARE_DIR:-/tmp}/morvel-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -5,7 +5,8 @@
 #   say TEXT...           a progress line: "-- TEXT"
 #   fail TEXT...          "NAME: error: TEXT" on standard error, then exit 1
 #                         (NAME is the script's, without .sh)
-#   jobs                  how many compile jobs a build runs: MORVEL_JOBS, or 6
+#   jobs                  how many compile jobs a build runs: MORVEL_JOBS, or the
+#                         hidden build preset "jobs" of CMakePresets.json
 #   expect_title CMD...   runs CMD title --text "a WALK in the park" and fails
 #                         unless it prints "A Walk in the Park" (a CR before
 #                         the newline, as a Windows program writes, is dropped)
@@ -17,7 +18,8 @@
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 morvel_script=$(basename "$0" .sh)
-jobs=${MORVEL_JOBS:-6}
+jobs=${MORVEL_JOBS:-$(sed -nE 's/.*"name": "jobs",.*"jobs": ([0-9]+).*/\1/p' CMakePresets.json)}
+[[ $jobs =~ ^[0-9]+$ ]] || { echo "$morvel_script: error: no build preset \"jobs\" in CMakePresets.json" >&2; exit 1; }
 
 say() { echo "-- $*"; }
 fail() { echo "$morvel_script: error: $*" >&2; exit 1; }

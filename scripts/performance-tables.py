@@ -108,9 +108,13 @@ def write(path, name, lines):
     say(f"{os.path.relpath(path, ROOT)}: {name} written")
 
 
-def check_counts():
+def check_counts(built):
     """Fails unless docs/performance.md's counts are what callgrind-counts.sh gives now."""
-    build()
+    global BUILD
+    if built:
+        BUILD = os.path.abspath(built)
+    else:
+        build()
     columns, rows = counts()
     want = counts_table(columns, rows)
     _, m = block(PERFORMANCE, "counts")
@@ -203,9 +207,11 @@ def main():
     p.add_argument("--counts", action="store_true",
                    help="write docs/performance.md's instruction counts alone, with no timing")
     p.add_argument("--cpu", type=int, help="pin the benchmark to this CPU (default: bench-report.py's)")
+    p.add_argument("--build", help="with --check-counts, count this release build's library as it is built "
+                                   "(the release preset's test counts) instead of building build/release")
     args = p.parse_args()
     if args.check_counts:
-        check_counts()
+        check_counts(args.build)
     elif args.counts:
         regenerate_counts()
     else:

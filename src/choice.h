@@ -1,7 +1,7 @@
 // The choice of form, made on every call from the span's length and, for
-// the tiers above the baseline, from the C library's record of the CPU's
-// features, which it filled in before the program started: nothing is
-// remembered from one call to the next. The core and the exports include
+// the tiers above the baseline, from a record of the CPU's features filled in
+// before the program started (glibc's, Windows', else the compiler runtime's):
+// nothing is remembered from one call to the next. The core and the exports include
 // this, and beside them only the tests that walk the tiers themselves
 // (core_test.cpp, tiers.cpp, emulated.h).
 #ifndef MORVEL_SRC_CHOICE_H
@@ -65,8 +65,11 @@ struct tier {
 };
 
 // The test of the CPU is glibc's record of its features (a read of memory
-// that glibc filled in before the program started) or, on Windows, a page
-// the kernel keeps; a tier that every CPU of its target has has none.
+// that glibc filled in before the program started), on Windows a page the
+// kernel keeps, or elsewhere the record that the compiler's runtime (libgcc,
+// compiler-rt) fills in from cpuid before the program starts and that
+// __builtin_cpu_supports reads; a tier that every CPU of its target has has
+// none.
 #define MORVEL_TIER_ROW(name, heading, flags, features, mask, active) {#name, &name::forms, active},
 constexpr tier tiers[] = {
     MORVEL_TIER_LIST(MORVEL_TIER_ROW){"plain", &plain_forms, nullptr},

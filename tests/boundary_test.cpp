@@ -130,7 +130,10 @@ std::set<std::string> elf_exports(image& f) {
 
 // The tags of the ELF dynamic section that make the loader run code of the
 // library's when it is loaded or unloaded.
-std::set<std::string> elf_load_time_code(image& f) {
+// A library that reads the compiler runtime's record of the CPU links that
+// runtime's one constructor (libgcc's or compiler-rt's __cpu_indicator_init),
+// which fills the record: an init array of one entry, which init_words counts.
+std::set<std::string> elf_load_time_code(image& f, std::uint64_t* init_words = nullptr) {
     const elf_file elf(f);
     constexpr std::uint64_t sht_dynamic = 6;
     const unsigned word = elf.is64() ? 8 : 4;
@@ -144,6 +147,7 @@ std::set<std::string> elf_load_time_code(image& f) {
             if (tag == 0) break;
             if (tag == 12) found.insert("DT_INIT");
             if (tag == 13) found.insert("DT_FINI");
+            if (tag == 27 && init_words != nullptr) *init_words = value / word;
             if ((tag == 27 || tag == 28 || tag == 33) && value != 0)  // sizes of the arrays
                 found.insert(tag == 27 ? "DT_INIT_ARRAY" : tag == 28 ? "DT_FINI_ARRAY" : "DT_PREINIT_ARRAY");
         }
@@ -225,13 +229,20 @@ constexpr bool sanitized = false;
 #endif
 
 // Loading and unloading the library run no code of its own: no constructors,
-// no init or fini functions.
+// no init or fini functions (but the compiler runtime's one, where the library
+// reads that runtime's record of the CPU).
 TEST(Boundary, RunsNothingWhenLoadedOrUnloaded) {
     image f(library_path());
     if (!f.starts_with("\x7f" "ELF")) GTEST_SKIP() << "only ELF files are read here";
-    const std::set<std::string> found = elf_load_time_code(f);
+    std::uint64_t init_words = 0;
+    const std::set<std::string> found = elf_load_time_code(f, &init_words);
     if (sanitized) GTEST_SKIP() << "a sanitizer adds constructors of its own";
+#if defined(MORVEL_CPU_RECORD_COMPILER)
+    EXPECT_EQ(found, std::set<std::string>{"DT_INIT_ARRAY"});
+    EXPECT_EQ(init_words, 1u) << "more constructors than the compiler runtime's record of the CPU";
+#else
     EXPECT_EQ(found, std::set<std::string>{});
+#endif
 }
 
 TEST(Boundary, NullGivesNullForEveryStyle) {

@@ -11,10 +11,12 @@
 #   - every version the sources, tests and docs quote ("X.Y.Z", 'X.Y.Z',
 #     "morvel X.Y.Z", morvel-X.Y.Z.tgz): a text that states the version by hand
 #     must be changed with it.
-# Needs python3 with setuptools; builds the tool and the Python module in
-# build/default (preset default).
+# A CTest test (label docs) of a build with the tool and the Python module:
+# tests/checks/check-versions.sh BUILD_DIR (default: build/default).
+# Needs python3 with setuptools, and git (the tree's quoted versions).
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../../scripts/lib.sh"
+build=${1:-build/default}
 
 version=$(sed -nE 's/^#define MORVEL_VERSION "([0-9]+\.[0-9]+\.[0-9]+)"$/\1/p' include/morvel.h)
 [[ -n $version ]] || fail "include/morvel.h defines no MORVEL_VERSION \"X.Y.Z\""
@@ -30,15 +32,14 @@ expect() {  # expect WHAT GOT: WHAT says version GOT
   fi
 }
 
-cmake --preset default >/dev/null
-cmake --build --preset default --target morvel morvel_python >/dev/null
-tool_says=$(build/default/tools/morvel --version)
+[[ -x $build/tools/morvel && -d $build/python/morvel ]] || fail "no tool or Python module in $build (build it first)"
+tool_says=$("$build/tools/morvel" --version)
 expect "morvel --version ($tool_says)" "${tool_says#morvel }"
 expect "the Python module's __version__" \
-  "$(PYTHONPATH=build/default/python python3 -c 'import morvel; print(morvel.__version__)')"
-expect "morvel.pc's Version" "$(sed -n 's/^Version: //p' build/default/morvel.pc)"
+  "$(PYTHONPATH=$build/python python3 -c 'import morvel; print(morvel.__version__)')"
+expect "morvel.pc's Version" "$(sed -n 's/^Version: //p' "$build/morvel.pc")"
 expect "morvelConfigVersion.cmake" \
-  "$(sed -nE 's/^set\(PACKAGE_VERSION "([^"]*)"\)$/\1/p' build/default/morvelConfigVersion.cmake)"
+  "$(sed -nE 's/^set\(PACKAGE_VERSION "([^"]*)"\)$/\1/p' "$build/morvelConfigVersion.cmake")"
 
 expect "setup.py --version (the Python package's metadata)" "$(python3 setup.py --version 2>/dev/null | tail -n 1)"
 json_version() {  # json_version FILE KEY...: the string at that path of the JSON file

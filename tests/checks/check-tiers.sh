@@ -1,27 +1,42 @@
 #!/usr/bin/env bash
-# The CPU tiers of the x86-64 library (their facts from scripts/tiers.sh):
-# - in the default preset's build, only functions of a tier whose flags are
-#   -mavx512* (the AVX-512 tier, morvel::avx512::) hold EVEX instructions (zmm,
-#   mask registers) and VEX ones lie only there and in the tiers whose flags
-#   are -mavx* (the AVX2 tier, morvel::avx2::), so nothing that a CPU without
-#   them runs was compiled for them; each such tier does hold its own; in a
-#   build with -DMORVEL_AVX512=OFF (the no-avx512 preset) no function holds an
-#   EVEX one;
+# The CPU tiers of an x86-64 build of the library (their facts from
+# tests/checks/tiers.sh), a CTest test (label tiers):
+#   tests/checks/check-tiers.sh BUILD_DIR    (default: build/default)
+# - only functions of a tier whose flags are -mavx512* (the AVX-512 tier,
+#   morvel::avx512::) hold EVEX instructions (zmm, mask registers) and VEX
+#   ones lie only there and in the tiers whose flags are -mavx* (the AVX2
+#   tier, morvel::avx2::), so nothing that a CPU without them runs was
+#   compiled for them; each such tier does hold its own; in a build with
+#   -DMORVEL_AVX512=OFF (the no-avx512 preset) no function holds an EVEX one;
 # - after loading, the library has no writable data: every writable section
 #   lies in the part that the loader makes read-only (GNU_RELRO);
 # - a title of 4 KiB takes each tier the CPU has as glibc.cpu.hwcaps masks
-#   the tiers above it (checked with gdb breakpoints);
-# - on a CPU with the AVX-512 tier, the whole test suite on the AVX2 tier
-#   below it (the default workflow runs it on the fastest tier and on SSE2).
-# Where the CPU lacks AVX-512, the check that needs its instructions (gdb)
-# prints one SKIP line; its forms are tested emulated (morvel_core_tests).
-# Needs: binutils gdb
+#   the tiers above it (checked with gdb breakpoints).
+# (The whole suite on each tier is the test presets default-avx2 and
+# default-sse2.) Where the CPU lacks AVX-512, the check that needs its
+# instructions (gdb) prints one SKIP line; its forms are tested emulated
+# (morvel_core_tests).
+#
+# A build that reads the compiler's record of the CPU
+# (MORVEL_GLIBC_CPU_FEATURES=OFF, the preset compiler-features, as on musl,
+# macOS and FreeBSD) is out of reach of glibc's tunables: each tier below the
+# fastest is taken under qemu-x86_64 with a CPU model that lacks the tiers
+# above (qemu_model in tiers.sh; morvel_tiers, which asks the core's own
+# tests, names the tier taken), and its one writable section outside
+# GNU_RELRO may hold that record alone (__cpu_model, __cpu_features2), which
+# the compiler runtime fills before the program starts.
+# Needs: binutils gdb qemu-user
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
-source scripts/tiers.sh
+source "$(dirname "$0")/../../scripts/lib.sh"
+source tests/checks/tiers.sh
+# The tiers are masked here, one at a time, from what the CPU has.
+unset GLIBC_TUNABLES
 
-cmake --preset default >/dev/null
-cmake --build --preset default --target tavrin-morvel morvel >/dev/null
+dir=${1:-build/default}
+for file in tavrin-morvel.so tools/morvel tests/morvel_tiers CMakeCache.txt; do
+  [[ -e $dir/$file ]] || fail "no $dir/$file (build the targets tavrin-morvel, morvel and morvel_tiers)"
+done
+read_tiers "$dir"
 
 # Each function with its count of VEX and of EVEX instructions, told apart by
 # the first byte after any segment or address-size prefix: 0xC4 or 0xC5 is
@@ -84,23 +99,19 @@ check_encodings() {
   fi
 }
 
-lib=build/default/tavrin-morvel.so
+lib=$dir/tavrin-morvel.so
 built=$(built_tiers)
 check_encodings "$lib" "$built"
-[[ -n $(tiers_with_flag "$built" avx) ]] || fail "$lib has no tier built with AVX flags"
-[[ -n $(tiers_with_flag "$built" avx512) ]] ||
-  echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1))"
-
-# Without the AVX-512 tier (-DMORVEL_AVX512=OFF): no EVEX at all.
-cmake --preset no-avx512 >/dev/null
-cmake --build --preset no-avx512 --target tavrin-morvel morvel_tiers >build/no-avx512/check-tiers-build.log 2>&1 ||
-  { tail -n 30 build/no-avx512/check-tiers-build.log >&2; fail "the build with MORVEL_AVX512=OFF failed"; }
-lib_off=build/no-avx512/tavrin-morvel.so
-built_off=$(env -u GLIBC_TUNABLES build/no-avx512/tests/morvel_tiers | awk -F'\t' '{ print $1 }' | xargs)
-[[ -z $(tiers_with_flag "$built_off" avx512) ]] || fail "the build with MORVEL_AVX512=OFF has the tiers $(tiers_with_flag "$built_off" avx512)"
-check_encodings "$lib_off" "$built_off"
-[[ -z $(instructions_by_function "$lib_off" | awk -F'\t' '$2 > 0') ]] || fail "EVEX instructions in $lib_off, built with MORVEL_AVX512=OFF"
-echo "tiers: with MORVEL_AVX512=OFF, no EVEX"
+if grep -q '^MORVEL_AVX512:BOOL=OFF$' "$dir/CMakeCache.txt"; then
+  # Without the AVX-512 tier (-DMORVEL_AVX512=OFF): no EVEX at all.
+  [[ -z $(tiers_with_flag "$built" avx512) ]] || fail "the build with MORVEL_AVX512=OFF has the tiers $(tiers_with_flag "$built" avx512)"
+  [[ -z $(instructions_by_function "$lib" | awk -F'\t' '$2 > 0') ]] || fail "EVEX instructions in $lib, built with MORVEL_AVX512=OFF"
+  echo "tiers: with MORVEL_AVX512=OFF, no EVEX"
+else
+  [[ -n $(tiers_with_flag "$built" avx) ]] || fail "$lib has no tier built with AVX flags"
+  [[ -n $(tiers_with_flag "$built" avx512) ]] ||
+    echo "SKIP: the compiler does not build the AVX-512 tier ($(c++ --version | head -n 1))"
+fi
 
 # Writable sections must all lie inside GNU_RELRO.
 relro=$(readelf -lW "$lib" | awk '$1 == "GNU_RELRO" { print $3, $6 }')
@@ -108,21 +119,34 @@ relro=$(readelf -lW "$lib" | awk '$1 == "GNU_RELRO" { print $3, $6 }')
 read -r relro_start relro_size <<<"$relro"
 relro_start=$((relro_start)) relro_size=$((relro_size))
 bad=0
+record=""
 while read -r name addr size flags; do
   if [[ $flags == *W* && $flags == *A* ]] &&
      (((16#$addr) < relro_start || (16#$addr) + (16#$size) > relro_start + relro_size)); then
-    echo "writable section $name lies outside GNU_RELRO" >&2
+    held=$(nm "$lib" | while read -r at _ symbol; do
+      [[ $at =~ ^[0-9a-f]+$ ]] && (((16#$at) >= (16#$addr) && (16#$at) < (16#$addr) + (16#$size))) && echo "$symbol"; true
+    done | sort | xargs)
+    if [[ -n $(tier_fact "$(built_tiers | cut -d' ' -f1)" features) && -z $(tier_fact "$(built_tiers | cut -d' ' -f1)" mask) &&
+          -n $held && -z $(tr ' ' '\n' <<<"$held" | grep -vxE '__cpu_model|__cpu_features2') ]]; then
+      record="$name ($held)"
+      continue
+    fi
+    echo "writable section $name lies outside GNU_RELRO${held:+, holding $held}" >&2
     bad=1
   fi
 done < <(readelf -SW "$lib" | sed -n 's/^ *\[ *[0-9]*\] //p' | awk '{ print $1, $3, $5, $7 }')
 ((bad == 0)) || fail "writable sections of $lib (above) lie outside GNU_RELRO"
-echo "tiers: no writable data after loading"
+if [[ -n $record ]]; then
+  echo "tiers: no writable data after loading but the compiler runtime's record of the CPU, $record"
+else
+  echo "tiers: no writable data after loading"
+fi
 
 # Which tier's title form converts a text of 4 KiB, read by the host from
 # standard input: breakpoints on the title entries of each tier's table (its
 # form of a span and of a whole text), numbered from 2, two a tier in the
 # order of $built.
-text=build/default/title-4k.txt
+text=$dir/title-4k.txt
 prose=$(printf 'a walk IN the park. %.0s' {1..205})
 printf '%s' "${prose:0:4096}" >"$text"
 tier_taken() {
@@ -143,10 +167,19 @@ tier_taken() {
     done |
     sort -u | tr '\n' ' ' | sed 's/ $//'
 }
-# The host of the default build, which has every tier.
-host=build/default/tools/morvel
+# The host of the build, which has every tier.
+host=$dir/tools/morvel
 summary=()
+top=$(machine_tiers | cut -d' ' -f1)
 for tier in $(machine_tiers); do
+  if [[ $tier != "$top" && -z $(tier_env "$tier") ]]; then
+    qemu=$(tier_qemu "$tier")
+    [[ -n $qemu ]] || { echo "SKIP: no qemu-x86_64 CPU model to leave the $(tier_fact "$tier" heading) tier the fastest"; continue; }
+    got=$($qemu "$dir/tests/morvel_tiers" 2>/dev/null | awk -F'\t' '$3 == "yes" { print $1; exit }')
+    [[ $got == "$tier" ]] || fail "under $qemu the core took '$got', not the $tier tier"
+    summary+=("$tier ($qemu)")
+    continue
+  fi
   got=$(tier_taken "$host" $(tier_env "$tier"))
   [[ $got == "$tier" ]] || fail "a title of 4 KiB took '$got', not the $(tier_label "$tier") tier"
   summary+=("$(tier_label "$tier")")
@@ -154,9 +187,4 @@ done
 echo "tiers: a title of 4 KiB takes each tier: $(IFS=';'; echo "${summary[*]}" | sed 's/;/, /g')"
 for tier in $built; do cpu_has_tier "$tier" || tier_skip "$tier"; done
 
-# The whole suite on the AVX2 tier, below the AVX-512 one.
-if cpu_has_avx512; then
-  cmake --build --preset default -j"$jobs" >/dev/null
-  env $(tier_env avx2) ctest --test-dir build/default -j"$jobs" --output-on-failure
-fi
 echo "tiers: all checks passed"

@@ -4,14 +4,13 @@
 # the rendered page shows them (what a reader types), with the tool on PATH,
 # in a directory of a few .txt files: each must succeed and do what the page
 # says it does.
-# Needs: groff (Debian's groff-base); builds the tool in build/default if missing.
+# A CTest test (label docs): tests/checks/check-man.sh TOOL (default:
+# build/default/tools/morvel).
+# Needs: groff (Debian's groff-base)
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
-tool=${MORVEL_TOOL:-build/default/tools/morvel}
-if [[ ! -x $tool ]]; then
-  cmake --preset default >/dev/null
-  cmake --build --preset default --target morvel >/dev/null
-fi
+source "$(dirname "$0")/../../scripts/lib.sh"
+tool=${1:-build/default/tools/morvel}
+[[ -x $tool ]] || fail "no $tool (build the target morvel)"
 
 # Wide lines and no hyphenation, so that no name is broken across lines.
 warnings=$(mktemp)
@@ -66,7 +65,7 @@ for example in "${examples[@]}"; do
       read -r at_first first at_second second <<<"$(echo $got)"
       [[ $first == FIRST && $second == SECOND ]] && ((at_second - at_first >= 1000)) ||
         fail "'$example' printed '$got' (milliseconds from the start, then the line)" ;;
-    *) fail "no check for the example '$example' of docs/morvel.1 (scripts/check-man.sh)" ;;
+    *) fail "no check for the example '$example' of docs/morvel.1 (tests/checks/check-man.sh)" ;;
   esac
 done
 echo "man: the ${#examples[@]} examples of docs/morvel.1 ran and did what it says"
