@@ -8,8 +8,9 @@ tiers that no CPU here runs (NEON) or that a CPU may lack (AVX-512, AVX2).
     scripts/mca-counts.py --loops    # and say what each loop runs and costs
 
 Each tier's unit src/<tier>.cpp is compiled to assembly as the build compiles
-it (the release build's flags, -O3, and the default preset's, -O2, with the
-tier's own from cmake/tiers.cmake). Its whole-text forms (the second row of
+it, with the tier's flags from cmake/tiers.cmake, at -O3 (the core's level in
+every build type but Debug: MORVEL_CORE_OPTIMIZATION) and at -O2 (that option
+set to -O2, or emptied in a RelWithDebInfo build). Its whole-text forms (the second row of
 the unit's `forms` table, which the exports call) and the functions they call
 are cut into straight runs of instructions, each entered at its first, and
 into loops: a label that a later branch of the same function jumps back to
@@ -56,8 +57,8 @@ TIERS = {
     "avx2": ("g++", "x86_64", ["znver3"], "gdb"),
 }
 MCA = shutil.which("llvm-mca-16") or "/usr/lib/llvm-16/bin/llvm-mca"
-# The release build's (-O3) and the default preset's (-O2) flags for a tier's
-# unit, besides the tier's own and the control-flow protection.
+# The build's flags for a tier's unit, besides its level, the tier's own and
+# the control-flow protection.
 BASE_FLAGS = ["-std=c++17", "-DNDEBUG", "-fPIC", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti",
               "-fstack-protector-strong"]
 DRIVER = r"""
