@@ -53,7 +53,8 @@ class BuildWithCMake(build_ext):
         if cmake is None:
             raise SystemExit("morvel: building the extension needs CMake 3.21 or newer on PATH")
         options = ["-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF", "-DMORVEL_BUILD_TOOL=OFF",
-                   "-DMORVEL_BUILD_BINDINGS=ON", "-DPython3_EXECUTABLE=" + sys.executable]
+                   "-DMORVEL_BUILD_BINDINGS=ON", "-DMORVEL_BUILD_SQLITE=OFF",
+                   "-DPython3_EXECUTABLE=" + sys.executable]
         if "CMAKE_GENERATOR" not in os.environ and shutil.which("ninja"):
             options += ["-G", "Ninja"]
         options += shlex.split(os.environ.get("CMAKE_ARGS", ""))

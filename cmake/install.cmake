@@ -1,5 +1,6 @@
-# Install rules: the headers (C and C++), the library, the command-line tool and its man page, a CMake
-# package (find_package(morvel CONFIG) gives morvel::morvel), morvel.pc and the licence
+# Install rules: the headers (C and C++), the library, the command-line tool with its man page and
+# shell completions, a CMake package (find_package(morvel CONFIG) gives morvel::morvel), morvel.pc
+# and the licence
 # (share/doc/morvel/LICENSE).
 # Every installed file is relocatable: paths are relative to the prefix.
 if(NOT MORVEL_INSTALL)
@@ -25,6 +26,15 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(TARGET morvel)
   install(TARGETS morvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES docs/morvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The shell completions, each where its shell looks under the prefix
+  # (bash-completion and fish through XDG_DATA_DIRS; zsh's site-functions is
+  # in its fpath, and a Debian package puts it in vendor-completions).
+  set(MORVEL_INSTALL_ZSH_COMPLETIONDIR "${CMAKE_INSTALL_DATADIR}/zsh/site-functions"
+      CACHE STRING "Where the zsh completion _morvel is installed, relative to the prefix")
+  install(FILES tools/completions/morvel.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME morvel)
+  install(FILES tools/completions/_morvel DESTINATION ${MORVEL_INSTALL_ZSH_COMPLETIONDIR})
+  install(FILES tools/completions/morvel.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 endif()
 
 install(EXPORT morvel-targets

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian packages of debian/: tavrin-morvel (the library), tavrin-morvel-dev
-# (the headers, the CMake package, morvel.pc), morvel (the tool and its man
-# page), libsqlite3-mod-morvel (the SQLite extension) and
+# (the headers, the CMake package, morvel.pc), morvel (the tool, its man
+# page and completions), libsqlite3-mod-morvel (the SQLite extension) and
 # postgresql-VERSION-morvel (the PostgreSQL extension, for each server version
 # of debian/pgversions the machine has). Builds them from a copy of the tree
 # (dpkg-buildpackage writes beside the source directory), checks them with lintian (no error and no warning
@@ -18,7 +18,7 @@
 #
 #   scripts/check-deb.sh      (as root; build/deb; the packages must not be
 #                              installed already)
-# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config, setpriv and the
+# Needs dpkg-dev, debhelper, lintian, man-db, pkg-config, setpriv, bash-completion, zsh, fish and the
 # build's own packages (scripts/packages-dev.txt: postgresql-server-dev-all,
 # libsqlite3-dev), and the sqlite3 shell.
 set -euo pipefail
@@ -89,6 +89,13 @@ got=$(printf 'WHAT?yes!no' | morvel sentence)
 page=$(MANPAGER=cat MANWIDTH=80 man morvel 2>&1)
 grep -q 'change the letter case of text' <<<"$page" || { echo "$page" >&2; fail "man morvel shows no page"; }
 [[ -f /usr/share/doc/tavrin-morvel/copyright ]] || fail "no licence in /usr/share/doc/tavrin-morvel"
+
+say "the completions, where each shell finds them by itself"
+got=$(bash -c 'source /usr/share/bash-completion/bash_completion; _completion_loader morvel; complete -p morvel')
+[[ $got == "complete -F _morvel morvel" ]] || fail "bash-completion loads no completion of morvel: '$got'"
+got=$(fish -c 'complete -C "morvel tit"' | cut -f1)
+[[ $got == title ]] || fail "fish completes 'morvel tit' as '$got'"
+zsh -fc '[[ -n ${^fpath}/_morvel(#qN) ]]' || fail "no _morvel in a directory of zsh's fpath"
 
 say "the SQLite extension, loaded by its name from the loader's path"
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)

@@ -52,6 +52,9 @@ got=$(printf 'WHAT?yes!no' | "$prefix/bin/morvel" sentence)
 "$prefix/bin/morvel" --version
 [ -f "$prefix/share/man/man1/morvel.1" ] || fail "the man page is not installed in share/man/man1"
 [ -f "$prefix/share/doc/morvel/LICENSE" ] || fail "the licence is not installed in share/doc/morvel"
+for file in bash-completion/completions/morvel zsh/site-functions/_morvel fish/vendor_completions.d/morvel.fish; do
+  [ -f "$prefix/share/$file" ] || fail "the completion share/$file is not installed"
+done
 
 say "C and C++ consumers through find_package, one of them through morvel.hpp"
 [ -f "$prefix/include/morvel.hpp" ] || fail "morvel.hpp is not installed beside morvel.h"

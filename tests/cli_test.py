@@ -17,8 +17,10 @@ import ctypes
 import hashlib
 import os
 import random
+import re
 import select
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -143,6 +145,53 @@ class Files(unittest.TestCase):
             self.assertTrue(lines[0].startswith(b"morvel: " + os.fsencode(missing) + b": "), p.stderr)
             self.assertTrue(lines[1].startswith(b"morvel: " + os.fsencode(d) + b": "), p.stderr)
 
+
+    def test_a_name_in_a_message_is_quoted_as_cat_quotes_it(self):
+        # Each message one line, whatever the name holds: a control byte, a
+        # C1 control or a byte of no UTF-8 character is escaped in $'...'.
+        for name, shown in (
+            (b"plain-name.txt", b"plain-name.txt"),
+            (b"nonexist\nx", b"'nonexist'$'\\n''x'"),
+            (b"a&b", b"'a&b'"),
+            (b"a:b", b"'a:b'"),
+            (b"it's", b'"it\'s"'),
+            (b"a'b\"c", b"'a'\\''b\"c'"),
+            (b"\t", b"''$'\\t'"),
+            (b"\x1b[31mred", b"''$'\\033''[31mred'"),
+            (b"a\x7f", b"'a'$'\\177'"),
+            (b"\x01\x80", b"''$'\\001\\200'"),
+            (b"\xc2\x9b", b"''$'\\302\\233'"),
+            (b"caf\xc3\xa9", b"caf\xc3\xa9"),
+            (b"a\xc3", b"'a'$'\\303'"),
+            (b"~x", b"'~x'"),
+            (b"x~", b"x~"),
+        ):
+            for args in (["upper"], ["-i", "upper"]):
+                # Under an emulator (wine) a name reaches the tool as UTF-16
+                # (no stray byte survives), a few bytes are not allowed in a
+                # name, and there is no --in-place.
+                if RUNNER and (args[0] == "-i" or b"\xef\xbf\xbd" in name.decode(errors="replace").encode()):
+                    continue
+                with self.subTest(name=name, args=args), tempfile.TemporaryDirectory() as d:
+                    p = subprocess.run(RUNNER + [MORVEL, *args, name], capture_output=True, timeout=60, cwd=d)
+                    self.assertEqual(p.returncode, 1)
+                    if RUNNER:
+                        lines = [line for line in p.stderr.splitlines() if line.startswith(b"morvel: ")]
+                        self.assertEqual(len(lines), 1, p.stderr)
+                        self.assertRegex(lines[0], b"^morvel: " + re.escape(shown) + b": [^\r\n]+$")
+                    else:
+                        self.assertEqual(p.stderr, b"morvel: " + shown + b": No such file or directory\n")
+
+    def test_a_missing_file_with_a_space_gets_a_hint_of_text(self):
+        hint = b"morvel: to convert a text rather than a FILE, give it with -t or --text"
+        with tempfile.TemporaryDirectory() as d:
+            for name, hinted in (("hello world", True), ("hello", False)):
+                with self.subTest(name=name):
+                    p = subprocess.run(RUNNER + [MORVEL, "upper", name], capture_output=True, timeout=60, cwd=d)
+                    self.assertEqual(p.returncode, 1)
+                    lines = [line for line in p.stderr.splitlines() if line.startswith(b"morvel: ")]  # wine's aside
+                    self.assertTrue(lines[0].startswith(b"morvel: %s: No such file" % shlex.quote(name).encode()))
+                    self.assertEqual(lines[1:], [hint] if hinted else [], p.stderr)
 
     def test_messages_come_after_the_output_before_them(self):
         # One pipe for both streams, as with 2>&1 | cat: the order is that of the run.
@@ -317,6 +366,16 @@ class StandardInput(unittest.TestCase):
                 err = p.stderr.read()
                 p.stderr.close()
                 self.assertEqual((p.wait(timeout=60), err), (status, message))
+
+    def test_a_closed_standard_output_exits_with_1_as_cat_does(self):
+        if sys.platform != "linux" or RUNNER:
+            self.skipTest("needs Linux")
+        for args in (["upper"], ["upper", "-t", ""]):
+            with self.subTest(args=args):
+                p = subprocess.run([MORVEL, *args], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60,
+                                   preexec_fn=lambda: os.close(1))
+                self.assertEqual((p.returncode, p.stderr),
+                                 (1, b"morvel: cannot write standard output: Bad file descriptor\n"))
 
     def test_exhausted_memory_exits_with_1(self):
         # The host holds a block or two of the input whatever its size, so the
@@ -1082,16 +1141,14 @@ class Options(unittest.TestCase):
 
     def test_usage_errors_exit_with_2_and_a_message(self):
         for args, word in (
-            (["shout", "x"], b"shout"),
-            (["shout"], b"shout"),
             (["--loud", "lower"], b"--loud"),
+            (["--a\nb", "lower"], b"'--a'$'\\n''b'"),
             (["-x", "lower"], b"'x'"),
             (["--l=3", "lower"], b"--lines"),
             (["lower", "-t"], b"'t'"),
             (["lower", "--text"], b"--text"),
             ([], b"STYLE"),
             (["-t", "x"], b"STYLE"),
-            (["-"], b"-"),
             (["title", "-t", "x", "file"], b"file"),
             (["-i", "title"], b"--in-place"),
             (["-i", "title", "-"], b"--in-place"),
@@ -1110,6 +1167,126 @@ class Options(unittest.TestCase):
                 self.assertTrue(lines[0].startswith(b"morvel: "), p.stderr)
                 self.assertIn(word, lines[0])
                 self.assertEqual(lines[1], b"Try 'morvel --help' for more information.")
+
+
+    def test_an_unknown_style_lists_the_seven_and_the_nearest(self):
+        seven = b"morvel: the styles are lower, upper, inverse, alternating, sentence, capitalized and title"
+        for name, meant in (("cap", "capitalized"), ("Title", "title"), ("UPPER", "upper"), ("titel", "title"),
+                            ("uper", "upper"), ("lowercase", "lower"), ("sentense", "sentence"),
+                            ("shout", None), ("x", None), ("-", None), ("", None)):
+            with self.subTest(name=name):
+                p = run(name, "-t", "x")
+                first = b"morvel: unknown style '%s'" % name.encode()
+                if meant:
+                    first += b"; did you mean '%s'?" % meant.encode()
+                self.assertEqual((p.returncode, p.stdout), (2, b""))
+                self.assertEqual(p.stderr.splitlines(), [first, seven, b"Try 'morvel --help' for more information."])
+
+
+COMPLETIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "completions")
+
+
+def help_styles():
+    out = run("--help").stdout.decode()
+    return [line.split()[0] for line in out.split("Styles:\n", 1)[1].split("\n\n", 1)[0].splitlines()]
+
+
+class Completions(unittest.TestCase):
+    """The shell completions of tools/completions: the styles they offer are
+    the tool's, and each completes options, then a style, then files."""
+
+    # (the words before the one completed, that word, what is offered; None: files)
+    CASES = (
+        ([], "", "STYLES"),
+        ([], "t", ["title"]),
+        ([], "--l", ["--lines"]),
+        (["-t"], "", []),
+        (["--text"], "", []),
+        (["-lt"], "", []),
+        (["-t", "a b"], "", "STYLES"),
+        (["-tx"], "", "STYLES"),
+        (["-lt", "x"], "c", ["capitalized"]),
+        (["--", "--lines"], "", None),
+        (["title"], "", None),
+        (["-l", "title", "f1"], "f", None),
+    )
+
+    def setUp(self):
+        self.styles = help_styles()
+        self.assertEqual(len(self.styles), 7)
+
+    def files(self):
+        held = tempfile.TemporaryDirectory()
+        self.addCleanup(held.cleanup)
+        d = held.name
+        for name in ("f1", "f2"):
+            open(os.path.join(d, name), "w").close()
+        return d
+
+    def test_bash(self):
+        if not shutil.which("bash"):
+            self.skipTest("no bash")
+        d = self.files()
+        script = ['source "$1"', "complete -p morvel",
+                  'c() { COMP_WORDS=(morvel "$@"); COMP_CWORD=$#; COMPREPLY=(); _morvel;'
+                  ' printf "%s " "${COMPREPLY[@]}"; echo; }']
+        for before, word, _ in self.CASES:
+            script.append("c " + " ".join(shlex.quote(w) for w in before + [word]))
+        p = subprocess.run(["bash", "--norc", "-c", "\n".join(script), "bash", os.path.join(COMPLETIONS, "morvel.bash")],
+                           capture_output=True, timeout=60, cwd=d, text=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        lines = p.stdout.splitlines()
+        self.assertEqual(lines[0], "complete -F _morvel morvel")
+        self.assertEqual(len(lines), 1 + len(self.CASES), p.stdout)
+        for (before, word, want), got in zip(self.CASES, lines[1:]):
+            with self.subTest(words=before + [word]):
+                self.expect(got.split(), word, want)
+
+    def test_fish(self):
+        if not shutil.which("fish"):
+            self.skipTest("no fish")
+        d = self.files()
+        script = ['source "$argv[1]"']
+        for before, word, _ in self.CASES:
+            line = " ".join(["morvel"] + [shlex.quote(w) for w in before] + [word])
+            script.append("complete -C %s; echo ---" % shlex.quote(line))
+        p = subprocess.run(["fish", "--no-config", "-c", "\n".join(script), os.path.join(COMPLETIONS, "morvel.fish")],
+                           capture_output=True, timeout=60, cwd=d, text=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        answers = p.stdout.split("---\n")
+        self.assertEqual(len(answers), 1 + len(self.CASES), p.stdout)
+        for (before, word, want), got in zip(self.CASES, answers):
+            with self.subTest(words=before + [word]):
+                offered = [line.split("\t")[0] for line in got.splitlines()]
+                self.expect(offered, word, want)
+
+    def expect(self, offered, word, want):
+        if want is None:
+            self.assertEqual(sorted(offered), [n for n in ("f1", "f2") if n.startswith(word)])
+        elif want == "STYLES":
+            self.assertEqual(sorted(offered), sorted(self.styles))
+        else:
+            self.assertEqual(offered, want)
+
+    def test_zsh(self):
+        # zsh completes only inside an interactive line editor; its file is
+        # checked for syntax and for the styles it lists.
+        path = os.path.join(COMPLETIONS, "_morvel")
+        with open(path) as f:
+            text = f.read()
+        listed = re.findall(r"^  '(\w+):", text.split("styles=(", 1)[1].split("\n)", 1)[0], re.M)
+        self.assertEqual(listed, self.styles)
+        self.assertTrue(text.startswith("#compdef morvel\n"))
+        if shutil.which("zsh"):
+            p = subprocess.run(["zsh", "-n", path], capture_output=True, timeout=60)
+            self.assertEqual(p.returncode, 0, p.stderr)
+
+    def test_the_styles_are_the_tools_in_every_shell(self):
+        with open(os.path.join(COMPLETIONS, "morvel.bash")) as f:
+            bash = re.search(r'styles="([^"]*)"', f.read()).group(1).split()
+        with open(os.path.join(COMPLETIONS, "morvel.fish")) as f:
+            fish = re.findall(r"__morvel_needs_style -f -a (\w+) ", f.read())
+        self.assertEqual((bash, fish), (self.styles, self.styles))
 
 
 def main():

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform.h"
 
@@ -345,8 +346,9 @@ bool copy_attributes(int from, int to, const char* file) {
     const char* name = "";
     const int error = copy_attributes_or_fail(from, to, name, memory);
     if (error == 0) return true;
-    std::fprintf(stderr, "morvel: %s: cannot copy its extended attribute%s%s%s: %s; left as it was\n", file,
-                 *name ? " '" : "s", name, *name ? "'" : "", std::strerror(error));
+    const std::string what = *name ? "cannot copy its extended attribute " + quoted(name, true)
+                                   : std::string("cannot copy its extended attributes");
+    report(file, what.c_str(), error, "left as it was");
     return false;
 }
 
@@ -397,13 +399,9 @@ bool is_special(const found_file& file) {
            !S_ISLNK(st.st_mode);
 }
 
-void report_cannot(const char* name, const char* what, int error) {
-    std::fprintf(stderr, "morvel: %s: %s: %s\n", name, what, std::strerror(error));
-}
-
 // Edit one file in place; false (with a message) when it is left as it was,
 // or when it was edited but its directory could not be flushed to disk.
-bool edit_in_place(const char* name, converter& conv, output& out, input_buffer& buffer, found_file& file) {
+bool edit_in_place(const char* name, conversion& run, found_file& file) {
     if (!find(name, file)) {
         if (file.stream)
             report(name, "names standard input or another of the tool's streams, which cannot be edited in place");
@@ -411,7 +409,7 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
             report(name, "not following a symbolic link that neither the user nor the owner of its sticky, "
                          "world-writable directory owns; left as it was");
         else if (file.no_directory)
-            report_cannot(name, "cannot open its directory", errno);
+            report(name, "cannot open its directory", errno);
         else if (errno == ENXIO && is_special(file))  // a socket, which no open reaches
             report(name, "not a regular file");
         else
@@ -425,7 +423,7 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
     fcntl(file.in.fd, F_SETFL, fcntl(file.in.fd, F_GETFL) & ~O_NONBLOCK);
     descriptor temp(create_temporary(file.dir.fd));
     if (temp.fd < 0) {
-        report_cannot(name, "cannot create a file in its directory", errno);
+        report(name, "cannot create a file in its directory", errno);
         return false;
     }
     // The content first, in the private file, and flushed to disk, the slow
@@ -436,12 +434,12 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
     // owner clears the set-user-ID and set-group-ID bits; and those to disk
     // too, which costs little.
     int error = 0;
-    out.reset(temp.fd);
-    const outcome got = convert_stream(file.in.fd, conv, out, buffer);
+    run.write_to(temp.fd);
+    const outcome got = run.convert_stream(file.in.fd);
     if (got.read_error != 0) {
         error = got.read_error;
-    } else if (!got.written || !out.flush()) {
-        error = out.error();
+    } else if (!got.written()) {
+        error = got.write_error;
     } else if (fsync(temp.fd) != 0) {
         error = errno;
     } else {
@@ -481,7 +479,7 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
     }
     // The rename itself to disk as well.
     if (fsync(file.dir.fd) != 0) {
-        report_cannot(name, "edited, but its directory could not be flushed to disk", errno);
+        report(name, "edited, but its directory could not be flushed to disk", errno);
         return false;
     }
     return true;
@@ -489,12 +487,12 @@ bool edit_in_place(const char* name, converter& conv, output& out, input_buffer&
 
 }  // namespace
 
-int edit_files(const char* const* files, std::size_t count, converter& conv, output& out, input_buffer& buffer) {
+int edit_files(const char* const* files, std::size_t count, conversion& run) {
     catch_fatal_signals();
     int status = 0;
     for (std::size_t k = 0; k < count; ++k) {
         found_file file;
-        if (!edit_in_place(files[k], conv, out, buffer, file)) status = 1;
+        if (!edit_in_place(files[k], run, file)) status = 1;
     }
     return status;
 }

@@ -12,7 +12,7 @@ namespace tool {
 
 // Edit each FILE in turn; one that cannot be edited is named in a message and
 // left as it was, and the others are still edited. Returns the exit status.
-int edit_files(const char* const* files, std::size_t count, converter& conv, output& out, input_buffer& buffer);
+int edit_files(const char* const* files, std::size_t count, conversion& run);
 
 }  // namespace tool
 

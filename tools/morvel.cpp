@@ -15,6 +15,7 @@
 
 #include <morvel.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +76,8 @@ int help() {
         "Exit status is 0 when everything was converted and written, 1 when a FILE\n"
         "could not be read or edited (the others are still converted), or when the\n"
         "output could not be written, and 2 for a usage error.\n"
-        "See morvel(1) for the rules of each style.\n";
+        "See morvel(1) for the rules of each style (installed by cmake --install and\n"
+        "the Debian package; in the sources, man -l docs/morvel.1).\n";
     return print(text);
 }
 
@@ -137,8 +139,8 @@ int apply_long(int argc, char** argv, int* i, options& opt) {
         }
         ++matches;
     }
-    if (matches == 0) return usage_error("unrecognized option '%s'", arg);
-    if (matches > 1) return usage_error("option '%s' is ambiguous", arg);
+    if (matches == 0) return usage_error("unrecognized option %s", quoted(arg, true).c_str());
+    if (matches > 1) return usage_error("option %s is ambiguous", quoted(arg, true).c_str());
     if (!found->takes_text) {
         if (equals != nullptr) return usage_error("option '--%s' doesn't allow an argument", found->name);
         return apply(found->letter, nullptr, opt);
@@ -157,7 +159,7 @@ int apply_short(int argc, char** argv, int* i, options& opt) {
             if (o.letter == *c) found = &o;
         if (found == nullptr) {
             const char letter[2] = {*c, '\0'};
-            return usage_error("invalid option -- '%s'", letter);
+            return usage_error("invalid option -- %s", quoted(letter, true).c_str());
         }
         if (!found->takes_text) {
             const int status = apply(*c, nullptr, opt);
@@ -176,6 +178,14 @@ int apply_short(int argc, char** argv, int* i, options& opt) {
 
 // GNU-style options: anywhere among the operands until "--". Returns -1 to
 // go on, else the exit status.
+//
+// Parsed here rather than by getopt_long: MSVC's C library has none, so a
+// parser of our own would be needed there anyway; getopt_long's own messages
+// print an argument as it is (a crafted option could break the line) under
+// argv[0]'s name, and with them turned off every fault comes back as '?' or
+// ':', to be told apart again from optopt and optind, whose values after a
+// faulty long option differ between C libraries; and glibc's order of
+// operands changes with POSIXLY_CORRECT.
 int parse(int argc, char** argv, options& opt) {
     bool more_options = true;
     for (int i = 1; i < argc; ++i) {
@@ -198,32 +208,97 @@ int parse(int argc, char** argv, options& opt) {
     return -1;
 }
 
+char folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// The edits (a byte put in, taken out, changed, or two swapped) from a to b,
+// ignoring case; a and b are short.
+std::size_t edits(const char* a, const char* b) {
+    const std::size_t n = std::strlen(a), m = std::strlen(b);
+    std::string row(3 * (m + 1), '\0');  // three rows of counts, each below 256
+    auto at = [&](std::size_t i, std::size_t j) -> char& { return row[(i % 3) * (m + 1) + j]; };
+    for (std::size_t i = 0; i <= n; ++i) {
+        for (std::size_t j = 0; j <= m; ++j) {
+            std::size_t d;
+            if (i == 0 || j == 0) {
+                d = i + j;
+            } else {
+                const bool same = folded(a[i - 1]) == folded(b[j - 1]);
+                d = static_cast<unsigned char>(at(i - 1, j - 1)) + (same ? 0 : 1);
+                d = std::min<std::size_t>(d, static_cast<unsigned char>(at(i - 1, j)) + 1);
+                d = std::min<std::size_t>(d, static_cast<unsigned char>(at(i, j - 1)) + 1);
+                if (i > 1 && j > 1 && folded(a[i - 1]) == folded(b[j - 2]) && folded(a[i - 2]) == folded(b[j - 1]))
+                    d = std::min<std::size_t>(d, static_cast<unsigned char>(at(i - 2, j - 2)) + 1);
+            }
+            at(i, j) = static_cast<char>(d > 255 ? 255 : d);
+        }
+    }
+    return static_cast<unsigned char>(at(n, m));
+}
+
+// Whether one of a and b begins the other, ignoring case.
+bool begins(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (folded(*a) != folded(*b)) return false;
+    return true;
+}
+
+// The style that a mistyped name most likely meant, or null: one that the
+// name begins or that begins it (Title, cap, uppercase), else the nearest
+// within two edits (titel, uper).
+const char* nearest_style(const char* name) {
+    if (*name == '\0' || std::strlen(name) > 64) return nullptr;
+    for (const char* style : morvel::style_names)
+        if (begins(name, style)) return style;
+    const char* best = nullptr;
+    std::size_t fewest = 3;
+    for (const char* style : morvel::style_names) {
+        const std::size_t d = edits(name, style);
+        if (d < fewest && d < std::strlen(name)) fewest = d, best = style;
+    }
+    return best;
+}
+
+int unknown_style(const char* name) {
+    std::string line = "unknown style " + quoted(name, true);
+    if (const char* meant = nearest_style(name)) line += std::string("; did you mean '") + meant + "'?";
+    say(line.c_str());
+    line = "the styles are ";
+    for (int k = 0; k < morvel::style_count; ++k) {
+        line += morvel::style_names[k];
+        line += k + 2 < morvel::style_count ? ", " : k + 2 == morvel::style_count ? " and " : "";
+    }
+    return usage_error("%s", line.c_str());
+}
+
 // The options that do not go together, and the style by its name: -1 and
 // the style's index, or the exit status.
 int check(const options& opt, int& style_index) {
     if (opt.style == nullptr) return usage_error("missing %s", "STYLE");
     for (int k = 0; k < morvel::style_count; ++k)
         if (std::strcmp(opt.style, morvel::style_names[k]) == 0) style_index = k;
-    if (style_index < 0) return usage_error("unknown style '%s'", opt.style);
+    if (style_index < 0) return unknown_style(opt.style);
     if (opt.text_count != 0 && opt.file_count != 0)
-        return usage_error("--text converts its TEXT in place of any FILE: '%s'", opt.files[0]);
+        return usage_error("--text converts its TEXT in place of any FILE: %s", quoted(opt.files[0], true).c_str());
     if (opt.in_place) {
         if (opt.text_count != 0) return usage_error("%s edits FILEs, not a --text", "--in-place");
         if (opt.file_count == 0)
             return usage_error("%s needs a FILE; standard input cannot be edited in place", "--in-place");
         for (std::size_t k = 0; k < opt.file_count; ++k)
             if (std::strcmp(opt.files[k], "-") == 0 || names_a_descriptor(opt.files[k]))
-                return usage_error("--in-place cannot edit standard input or another stream ('%s')", opt.files[k]);
+                return usage_error("--in-place cannot edit standard input or another stream (%s)",
+                                   quoted(opt.files[k], true).c_str());
     }
     return -1;
 }
 
 int run(int argc, char** argv) {
     // The memory of a run, released at its end: room for the lists of the
-    // command line, then the two blocks, the only memory the conversion needs.
+    // command line, then the block, the only memory the conversion needs.
     struct memory {
         malloced<const char*> lists;
-        malloced<char> in, out;
+        malloced<char> block;
     } held;
     const std::size_t arguments = static_cast<std::size_t>(argc) + 1;
     held.lists.p = static_cast<const char**>(std::malloc(2 * arguments * sizeof(const char*)));
@@ -239,16 +314,13 @@ int run(int argc, char** argv) {
     if (status >= 0) return status;
     if (opt.file_count == 0 && opt.text_count == 0) opt.files[opt.file_count++] = "-";
 
-    held.in.p = static_cast<char*>(std::malloc(input_buffer::size));
-    held.out.p = static_cast<char*>(std::malloc(block));
-    if (held.in.p == nullptr || held.out.p == nullptr) return out_of_memory();
-    output out(held.out.p);
-    input_buffer buffer(held.in.p);
-    converter conv(static_cast<morvel::style>(style_index), opt.mode, out);
+    held.block.p = static_cast<char*>(std::malloc(conversion::memory_size));
+    if (held.block.p == nullptr) return out_of_memory();
+    conversion conv(static_cast<morvel::style>(style_index), opt.mode, held.block.p);
 
-    if (opt.text_count != 0) return convert_texts(opt.texts, opt.text_count, conv, out);
-    if (opt.in_place) return edit_files(opt.files, opt.file_count, conv, out, buffer);
-    return convert_files(opt.files, opt.file_count, conv, out, buffer);
+    if (opt.text_count != 0) return convert_texts(opt.texts, opt.text_count, conv);
+    if (opt.in_place) return edit_files(opt.files, opt.file_count, conv);
+    return convert_files(opt.files, opt.file_count, conv);
 }
 
 }  // namespace

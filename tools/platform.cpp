@@ -30,6 +30,101 @@ namespace tool {
 
 const char try_help[] = "Try 'morvel --help' for more information.\n";
 
+namespace {
+
+// The length of the UTF-8 sequence at s that a terminal shows as a
+// character: 0 for a byte that is no part of one (a lone or stray byte, an
+// overlong or surrogate form) and for a C1 control (U+0080 to U+009F), which
+// a terminal may obey.
+std::size_t shown_sequence(const unsigned char* s, std::size_t left) {
+    const unsigned c = s[0];
+    std::size_t n;
+    unsigned code;
+    if (c >= 0xc2 && c <= 0xdf) n = 2, code = c & 0x1f;
+    else if (c >= 0xe0 && c <= 0xef) n = 3, code = c & 0x0f;
+    else if (c >= 0xf0 && c <= 0xf4) n = 4, code = c & 0x07;
+    else return 0;
+    if (n > left) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((s[k] & 0xc0) != 0x80) return 0;
+        code = code << 6 | (s[k] & 0x3f);
+    }
+    const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[n] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code <= 0x9f) return 0;
+    return n;
+}
+
+bool shell_special(char c, bool first, bool alone) {
+    if (c == '~' || c == '#') return first;
+    if (c == '{' || c == '}') return alone;
+    return std::strchr(" \t!\"$&'()*;<=>?[\\^`|:", c) != nullptr;
+}
+
+}  // namespace
+
+// As coreutils quotes a file name in a message: as it is when nothing in it
+// means anything to a shell; else in single quotes (double quotes for one
+// that holds a ' and nothing that double quotes would change); and a byte
+// that a terminal would not show as text (a control byte, a C1 control, a
+// byte of no UTF-8 character) as an escape in $'...', so that a name can
+// never break a message's line or move the terminal's cursor.
+const char standard_input[] = "standard input";
+
+std::string quoted(const char* name, bool always) {
+    if (name == standard_input) return name;
+    const auto* s = reinterpret_cast<const unsigned char*>(name);
+    const std::size_t length = std::strlen(name);
+    bool special = always || length == 0, unshown = false, single = false, double_special = false;
+    for (std::size_t k = 0; k < length;) {
+        const unsigned char c = s[k];
+        if (c >= 0x80) {
+            const std::size_t n = shown_sequence(s + k, length - k);
+            if (n == 0) unshown = true;
+            k += n == 0 ? 1 : n;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7f) unshown = true;
+        else if (shell_special(static_cast<char>(c), k == 0, length == 1)) special = true;
+        if (c == '\'') single = true;
+        if (c == '"' || c == '$' || c == '`' || c == '\\' || c == '!') double_special = true;
+        ++k;
+    }
+    if (!special && !unshown) return name;
+    if (!unshown && single && !double_special) return '"' + std::string(name) + '"';
+    std::string out = "'";
+    bool open = true;
+    for (std::size_t k = 0; k < length;) {
+        const unsigned char c = s[k];
+        const std::size_t n = c >= 0x80 ? shown_sequence(s + k, length - k) : (c < 0x20 || c == 0x7f ? 0 : 1);
+        if (n != 0) {
+            if (!open) out += '\'';
+            open = true;
+            if (c == '\'') out += "'\\''";
+            else out.append(name + k, n);
+            k += n;
+            continue;
+        }
+        // A run of bytes not shown, in one $'...'.
+        if (open) out += '\'';
+        open = false;
+        out += "$'";
+        for (; k < length; ++k) {
+            const unsigned char b = s[k];
+            if ((b >= 0x20 && b < 0x7f) || (b >= 0x80 && shown_sequence(s + k, length - k) != 0)) break;
+            const char* letter = std::strchr("\aa\bb\ff\nn\rr\tt\vv", static_cast<char>(b));
+            char escape[5];
+            if (b != 0 && letter != nullptr && (letter - "\aa\bb\ff\nn\rr\tt\vv") % 2 == 0)
+                std::snprintf(escape, sizeof escape, "\\%c", letter[1]);
+            else
+                std::snprintf(escape, sizeof escape, "\\%03o", b);
+            out += escape;
+        }
+        out += '\'';
+    }
+    if (open) out += '\'';
+    return out;
+}
+
 int usage_error(const char* format, const char* what) {
     std::fputs("morvel: ", stderr);
     std::fprintf(stderr, format, what);
@@ -42,17 +137,36 @@ int out_of_memory() {
     return 1;
 }
 
+void say(const char* line) {
+    std::fprintf(stderr, "morvel: %s\n", line);
+}
+
 void report(const char* name, const char* reason) {
-    std::fprintf(stderr, "morvel: %s: %s\n", name, reason);
+    std::fprintf(stderr, "morvel: %s: %s\n", quoted(name).c_str(), reason);
 }
 
 void report(const char* name, int error) {
     report(name, std::strerror(error));
 }
 
+void report(const char* name, const char* what, int error, const char* after) {
+    std::fprintf(stderr, "morvel: %s: %s: %s%s%s\n", quoted(name).c_str(), what, std::strerror(error),
+                 after ? "; " : "", after ? after : "");
+}
+
 int write_error(int error) {
-    report("cannot write standard output", error);
+    std::fprintf(stderr, "morvel: cannot write standard output: %s\n", std::strerror(error));
     return 1;
+}
+
+bool output_open() {
+#if defined(_WIN32)
+    if (_get_osfhandle(1) != -1) return true;
+#else
+    if (fcntl(1, F_GETFD) != -1 || errno != EBADF) return true;
+#endif
+    errno = EBADF;
+    return false;
 }
 
 bool names_a_descriptor(const char* name) {
@@ -120,7 +234,7 @@ int run_with_arguments(int, char**, int (*run)(int, char**)) {
     int argc = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (wide == nullptr) {
-        std::fprintf(stderr, "morvel: cannot read the command line\n");
+        say("cannot read the command line");
         return 1;
     }
     std::vector<std::string> arguments;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
 namespace tool {
 
@@ -53,13 +54,23 @@ bool names_a_descriptor(const char* name);
 // command line's arguments in UTF-8, whatever the system's code page.
 int run_with_arguments(int argc, char** argv, int (*run)(int, char**));
 
-// Messages, each a line on standard error that starts "morvel: ".
+// Messages, each a line on standard error that starts "morvel: ", all
+// written here. A NAME is quoted as coreutils quotes one (see quoted()), so
+// that no name can break a message's line; a usage error's FORMAT takes its
+// word, from the command line, already quoted (quoted(word, true)).
 extern const char try_help[];
+extern const char standard_input[];  // a NAME shown as it is: "standard input"
+std::string quoted(const char* name, bool always = false);
 int usage_error(const char* format, const char* what);  // then try_help; returns 2
 int out_of_memory();                                    // returns 1
+void say(const char* line);                             // "morvel: LINE"
 void report(const char* name, int error);               // "morvel: NAME: reason"
 void report(const char* name, const char* reason);
+// "morvel: NAME: WHAT: reason", and "; AFTER" when given.
+void report(const char* name, const char* what, int error, const char* after = nullptr);
 int write_error(int error);                             // about standard output; returns 1
+// Whether standard output is open; if not, errno is EBADF.
+bool output_open();
 
 }  // namespace tool
 
