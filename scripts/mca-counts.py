@@ -23,9 +23,10 @@ so the AVX-512 rows need a CPU with AVX-512). Nothing is looked for by name or s
 found however the kernels are written.
 
 A loop's usual path is its own instructions (each instruction is the shortest
-loop's that holds it) that ran in at least half of its iterations; llvm-mca gives its cycles per
-iteration, which, times the loop's iterations and scaled to 64 bytes of text,
-summed over the loops, is the table's figure. The loop that spends the most
+loop's that holds it; a function is one more, run once a call, for what no
+loop holds) that ran in at least half of its iterations; llvm-mca gives its
+cycles per iteration, which, times the loop's iterations and scaled to 64
+bytes of text, summed over the loops, is the table's figure. The loop that spends the most
 is named with the bottleneck llvm-mca finds in it, where it names one.
 llvm-mca takes a path's instructions as one straight block, repeated, and
 knows nothing of caches or mispredicted branches.
@@ -306,13 +307,16 @@ def count_tier(tier, level, work, verbose=False):
                     times[i] = hits.get(mark_of[begin], 0)
         # Each loop's usual path: its own instructions (each instruction is the shortest loop's that
         # holds it, so none is counted twice, even where a cold block placed after a loop jumps back
-        # into it) that ran in at least half of its iterations.
+        # into it) that ran in at least half of its iterations. The whole function counts as one
+        # more, run once a call, for what no loop holds: a function that a loop calls on each
+        # iteration is counted at its calls.
         paths, counted = [], 0
         for f in fs:
+            regions = f.loops + [(f.runs[0][0], f.runs[-1][1][-1] if f.runs[-1][1] else f.runs[-1][0])]
             owner = {}
-            for head, end in sorted(f.loops, key=lambda loop: loop[0] - loop[1]):
+            for head, end in sorted(regions, key=lambda loop: loop[0] - loop[1]):
                 owner.update((i, (head, end)) for i in range(head, end + 1) if i in times)
-            for head, end in f.loops:
+            for head, end in regions:
                 iterations = hits.get(mark_of[head], 0)
                 path = [i for i in range(head, end + 1) if owner.get(i) == (head, end) and 2 * times[i] >= iterations]
                 if iterations and path:
