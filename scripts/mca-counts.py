@@ -367,7 +367,7 @@ def table(counts):
         for style in SHOWN:
             lines.append(f"| {style} | " + " | ".join(f"{counts[level][t][style][c][0]:.1f}" for t, c in columns) + " |")
         n1 = {s: counts[level]["neon"][s]["neoverse-n1"][0] for s in ("lower", "sentence", "title")}
-        shares = ", ".join(f"{100 * min(counts[level][t]['share'].values()):.1f}% ({tier_name(t)})" for t in TIERS)
+        shares = ", ".join(f"{int(1000 * min(counts[level][t]['share'].values())) / 10}% ({tier_name(t)})" for t in TIERS)
         lines += ["", f"The paths counted hold at least {shares} of the instructions that each style's form ran."]
         lines += ["", f"NEON on `neoverse-n1` at {level}: title {n1['title'] / n1['lower']:.1f}x lower's cycles "
                   f"(goal: at most 3x), sentence {n1['sentence'] / n1['lower']:.1f}x (goal: at most 2x).", ""]
