@@ -13,6 +13,9 @@ struct simd {
     static constexpr size_t width = 16;
     static constexpr size_t from_per_byte = width;
     static constexpr size_t from_by_words = width;
+    // A mask's bits take two across-vector adds and moves (bits below), so
+    // title keeps to the lanes.
+    static constexpr bool bits_take_several = true;
 
     static vec load(const byte* p) { return vld1q_u8(p); }
     static void store(byte* p, vec v) { vst1q_u8(p, v); }

@@ -27,6 +27,9 @@ struct simd {
     static constexpr size_t width = 16;
     static constexpr size_t from_per_byte = width;
     static constexpr size_t from_by_words = width;
+    // A mask's bits (i8x16.bitmask) and the way back to the lanes take the
+    // engines several x86-64 instructions each, so title keeps to the lanes.
+    static constexpr bool bits_take_several = true;
 
     static vec load(const byte* p) { return wasm_v128_load(p); }
     static void store(byte* p, vec v) { wasm_v128_store(p, v); }
@@ -93,5 +96,4 @@ struct simd {
 }  // namespace morvel::MORVEL_TIER
 
 #define MORVEL_TIER_TABLE_LOOKUPS 1
-#define MORVEL_TIER_TITLE_CODES 1
 #include "kernels/all.h"

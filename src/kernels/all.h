@@ -8,12 +8,16 @@
 //   alternating.h  alternating
 //   sentence.h     sentence
 //   capitalized.h  capitalized
+//   minor_words.h  the minor words as the look-ups of title find them, and
+//                  the limits each kind of look-up sets on them
 //   title.h        title: what both forms share, the entry, and one of
 //   title_masks.h    the form for tiers with mask registers
-//   title_lanes.h    the form for tiers with 16-entry table look-ups, and
-//   title_codes.h      in it, for a text with no NUL, the loop of a tier
-//                      whose look-ups cost more than its other operations
-//   title_chunks.h   the form for tiers without them
+//   title_bits.h     the form for tiers whose compares give their masks as
+//                    bits in one instruction (SSE2, AVX2)
+//   title_codes.h    the loop of letter codes for a text with no NUL, which
+//   title_lanes.h    the form in the lanes takes where the trait has its
+//                    operations, for tiers whose masks cost several
+//                    operations each to gather (NEON, WebAssembly)
 //   forms.h        the tier's table of its forms
 //
 // Each style has its entry NAME_span (a span_fn, plain.h), and a function
@@ -22,9 +26,7 @@
 // A tier unit sets MORVEL_TIER to MORVEL_TIER_NAMESPACE(<tier>) (tiers.h),
 // defines its trait `simd` in namespace morvel::MORVEL_TIER, sets
 // MORVEL_TIER_TABLE_LOOKUPS to 1 when its trait
-// has 16-entry table look-ups (0 when not), MORVEL_TIER_TITLE_CODES to 1 when
-// title_codes.h's loop serves it better (0 or undefined when not), and then
-// includes this file. The
+// has 16-entry table look-ups (0 when not), and then includes this file. The
 // trait has, with vec its vector of `width` bytes (16, 32 or 64) and a "mask"
 // a vec of 0xFF and 0 lanes:
 //
@@ -64,7 +66,12 @@
 //                               each lane's entry by its low four bits, 0 when
 //                               bit 7 of its index is set
 //
-// and, for title_codes.h:
+// and, where gathering a mask's bits takes several operations, so that title
+// keeps to the lanes (title_lanes.h):
+//
+//   bits_take_several           constexpr bool, true
+//
+// and, for title_codes.h's loop, which such a tier with these takes:
 //
 //   sub(a, b)                   each lane's byte difference
 //   look_up_below_16(t, index)  each lane's entry by its index, 0 for an index
@@ -97,9 +104,6 @@
 //
 // Everything here has internal linkage, so no function compiled for one tier
 // can stand in for another's.
-#ifndef MORVEL_TIER_TITLE_CODES
-#define MORVEL_TIER_TITLE_CODES 0
-#endif
 #if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_TABLE_LOOKUPS)
 #error "a tier unit defines MORVEL_TIER and MORVEL_TIER_TABLE_LOOKUPS before it includes kernels/all.h"
 #endif
@@ -119,6 +123,7 @@ namespace {
 #include "alternating.h"
 #include "sentence.h"
 #include "capitalized.h"
+#include "minor_words.h"
 #include "title.h"
 
 static_assert(simd::from_per_byte >= 1 && simd::from_by_words >= 1, "a tier is taken for a text of one byte or more");

@@ -30,25 +30,53 @@ inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     state.capital_pending = pending;
 }
 #else
+// One chunk, of `blocks` blocks where that is not 0, else of span.blocks;
+// `previous` holds the letters raised in the chunk before, bit k for its
+// byte k, and becomes this chunk's.
+template <mode m, int blocks = 0>
+MORVEL_INLINE void sentence_chunk(const byte* in, byte* out, const chunk_span& span, bool& pending,
+                                  uint64_t& previous) {
+    const int count = blocks != 0 ? blocks : span.blocks;
+    vec lowered_blocks[4];
+    uint64_t letter_bits = 0, terminator_bits = 0;
+    for (int k = 0; k < count; ++k) {
+        const vec v = load(in + span.base + span.offset[k]);
+        const vec letter = letters(v);
+        lowered_blocks[k] = v_or(v, v_and(letter, splat(case_bit)));
+        const vec ends = sentence_end_lanes<m>(v);
+        letter_bits |= simd::bits(letter) << span.offset[k];
+        terminator_bits |= simd::bits(ends) << span.offset[k];
+    }
+    const uint64_t raise = first_after(letter_bits >> span.skip, terminator_bits >> span.skip, pending);
+    if constexpr (blocks != 0) {
+        for (int k = 0; k < count; ++k)
+            store(out + span.base + span.offset[k],
+                  v_xor(lowered_blocks[k], v_and(simd::from_bits(raise >> span.offset[k]), splat(case_bit))));
+    } else {
+        store_chunk(out, lowered_blocks, span, raise, previous, v_xor);
+    }
+    previous = raise;
+}
+
+// A span shorter than a chunk is one chunk whose blocks are all there: one
+// or two blocks (the second overlapping the first), or chunk_blocks of them
+// at min(block * k, n - block), the last overlapping the one before.
 template <mode m>
 inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.capital_pending;
-    uint64_t previous = 0;  // the letters raised in the chunk before, bit k for its byte k
-    for_each_chunk(n, [&](const chunk_span& span, size_t) {
-        vec lowered_blocks[4];
-        uint64_t letter_bits = 0, terminator_bits = 0;
-        for (int k = 0; k < span.blocks; ++k) {
-            const vec v = load(in + span.base + span.offset[k]);
-            const vec letter = letters(v);
-            lowered_blocks[k] = v_or(v, v_and(letter, splat(case_bit)));
-            const vec ends = sentence_end_lanes<m>(v);
-            letter_bits |= simd::bits(letter) << span.offset[k];
-            terminator_bits |= simd::bits(ends) << span.offset[k];
-        }
-        const uint64_t raise = first_after(letter_bits >> span.skip, terminator_bits >> span.skip, pending);
-        store_chunk(out, lowered_blocks, span, raise, previous, v_xor);
-        previous = raise;
-    });
+    uint64_t previous = 0;
+    if (n == block) {
+        sentence_chunk<m, 1>(in, out, chunk_span{0, {0, 0, 0, 0}, 1, 0, static_cast<unsigned>(n)}, pending, previous);
+    } else if (n <= 2 * block && block < 64) {
+        sentence_chunk<m, 2>(in, out, chunk_span{0, {0, n - block, 0, 0}, 2, 0, static_cast<unsigned>(n)}, pending,
+                             previous);
+    } else if (n < 64) {
+        chunk_span span{0, {0, 0, 0, 0}, chunk_blocks, 0, static_cast<unsigned>(n)};
+        for (int k = 0; k < chunk_blocks; ++k) span.offset[k] = block * k < n - block ? block * k : n - block;
+        sentence_chunk<m, chunk_blocks>(in, out, span, pending, previous);
+    } else {
+        for_each_chunk(n, [&](const chunk_span& span, size_t) { sentence_chunk<m>(in, out, span, pending, previous); });
+    }
     state.capital_pending = pending;
 }
 #endif

@@ -32,10 +32,33 @@ inline size_t first_word_start(const byte* in, size_t n) {
 
 #if MORVEL_TIER_MASKS
 #include "title_masks.h"
-#elif MORVEL_TIER_TABLE_LOOKUPS
-#include "title_lanes.h"
 #else
-#include "title_chunks.h"
+#include "title_bits.h"
+template <mode m>
+inline void title_lanes(const byte* in, byte* out, size_t n, carry& state);
+#if MORVEL_TIER_TABLE_LOOKUPS
+#include "title_codes.h"
+#include "title_lanes.h"
+#endif
+
+// Whether gathering a mask's bits takes a tier several operations (its
+// trait's bits_take_several): title then keeps to the lanes (title_lanes.h),
+// whose loop gathers none, where the others take title_bits.h's chunk masks.
+template <class S, class = void>
+struct bits_take_several : std::false_type {};
+template <class S>
+struct bits_take_several<S, std::void_t<decltype(S::bits_take_several)>> : std::bool_constant<S::bits_take_several> {};
+
+MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
+    by_mode(m, [&](auto k) {
+        if constexpr (bits_take_several<simd>::value) {
+            title_lanes<k.value>(in, out, n, state);
+        } else {
+            title_bits<k.value>(in, out, n, state);
+        }
+        return n;
+    });
+}
 #endif
 
 // The shortest span of the vector form: with mask registers it loads the last

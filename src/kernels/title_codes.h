@@ -1,4 +1,5 @@
-// Title case in the lanes, for a text with no NUL, on a tier whose table
+// Title case in the lanes, for a text with no NUL, on a tier that has the
+// operations of letter codes (has_letter_codes below) and whose table
 // look-ups cost more than its other operations (WebAssembly's swizzle, which
 // engines compile with a saturating add before each byte shuffle). Each letter
 // that a minor word holds gets a code of its own from 1 to 15, and every other
@@ -8,82 +9,35 @@
 // once and, for the lanes one to three bytes on, moved in from the next
 // block's, which the loop has made already.
 //
-// Words of two letters are in groups by their first letter: a bit of the
-// first letter's set for its group, of the second letter's for each group it
-// follows a first letter in; bit 7 of the first letter's set stands for the
-// word of one letter. Each word of three letters has a bit of its own in the
-// sets of its three letters.
+// The codes and the sets are minor_codes (minor_words.h).
 
-struct minor_code_sets {
-    byte low[16], high[16];   // the code of each byte 0x60 to 0x6F and 0x70 to 0x7F, with the case bit set
-    byte first[16], second[16];                 // by code: words of one or two letters
-    byte three_first[16], three_second[16], three_third[16];  // by code: words of three letters
-    bool exact;
-};
+template <class S, class = void>
+struct has_letter_codes : std::false_type {};
+template <class S>
+struct has_letter_codes<
+    S, std::void_t<decltype(static_cast<void>(S::look_up_below_16(typename S::vec{}, typename S::vec{})))>>
+    : std::true_type {};
 
-constexpr minor_code_sets make_minor_code_sets() {
-    minor_code_sets s{};
-    s.exact = true;
-    byte code[256] = {};
-    unsigned codes = 0, groups = 0, threes = 0;
-    byte group[256] = {};
-    const auto code_of = [&](byte c) {
-        if (code[c] == 0) {
-            if (codes == 15 || c < 0x60 || c > 0x7F) {
-                s.exact = false;
-                return byte{0};
-            }
-            code[c] = static_cast<byte>(++codes);
-            (c < 0x70 ? s.low : s.high)[c & 15] = code[c];
-        }
-        return code[c];
-    };
-    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
-        const char* w = *entry;
-        const size_t length = minor_word_length(w);
-        if (!s.exact || length == 0) return s.exact = false, s;
-        const byte c0 = code_of(static_cast<byte>(w[0]));
-        if (length == 1) {
-            s.first[c0] |= 0x80;
-        } else if (length == 2) {
-            byte& bit = group[static_cast<byte>(w[0])];
-            if (bit == 0) {
-                if (groups == 7) return s.exact = false, s;
-                bit = static_cast<byte>(1u << groups++);
-            }
-            s.first[c0] |= bit;
-            s.second[code_of(static_cast<byte>(w[1]))] |= bit;
-        } else {
-            if (threes == 8) return s.exact = false, s;
-            const byte bit = static_cast<byte>(1u << threes++);
-            s.three_first[c0] |= bit;
-            s.three_second[code_of(static_cast<byte>(w[1]))] |= bit;
-            s.three_third[code_of(static_cast<byte>(w[2]))] |= bit;
-        }
-    }
-    return s;
-}
-
-constexpr minor_code_sets minor_codes = make_minor_code_sets();
-static_assert(minor_codes.exact, "the minor words do not fit the codes of their letters");
 
 struct minor_code_tables {
     vec low, high, first, second, three_first, three_second, three_third;
 };
 
+template <class S>
 inline minor_code_tables load_minor_code_tables() {
     const minor_code_sets& m = minor_codes;
-    return {simd::table(m.low),         simd::table(m.high),         simd::table(m.first),
-            simd::table(m.second),      simd::table(m.three_first),  simd::table(m.three_second),
-            simd::table(m.three_third)};
+    return {S::table(m.low),         S::table(m.high),         S::table(m.first),
+            S::table(m.second),      S::table(m.three_first),  S::table(m.three_second),
+            S::table(m.three_third)};
 }
 
 // Each lane's code: each look-up gives 0 for an index of 16 or more, so each
 // of the two finds only its own sixteen bytes.
+template <class S>
 inline vec letter_codes(vec v, const minor_code_tables& t) {
     const vec folded = v_or(v, splat(case_bit));
-    return v_or(simd::look_up_below_16(t.low, simd::sub(folded, splat(0x60))),
-                simd::look_up_below_16(t.high, simd::sub(folded, splat(0x70))));
+    return v_or(S::look_up_below_16(t.low, S::sub(folded, splat(0x60))),
+                S::look_up_below_16(t.high, S::sub(folded, splat(0x70))));
 }
 
 // The title separators by compares, which take fewer operations here than
@@ -102,29 +56,30 @@ inline vec title_separator_compares(vec v) { return v_or(eq(v, ' '), simd::in_ra
 // first word is raised after. From one block to the next only the codes and
 // the separators are kept, which engines hold in registers; the sets are
 // looked up by the codes moved in from the next block.
+template <class S>
 inline size_t title_codes(const byte* in, byte* out, size_t n, size_t at) {
     if (at + 2 * block > n) return at;
-    const minor_code_tables t = load_minor_code_tables();
+    const minor_code_tables t = load_minor_code_tables<S>();
     vec separators_before = title_separator_compares(load(in + at - block));
     vec separators = title_separator_compares(load(in + at));
-    vec codes = letter_codes(load(in + at), t);
+    vec codes = letter_codes<S>(load(in + at), t);
     for (; at + 2 * block <= n; at += block) {
         const vec next = load(in + at + block);
         const vec next_separators = title_separator_compares(next);
-        const vec next_codes = letter_codes(next, t);
-        const vec codes1 = simd::concat_down<1>(codes, next_codes);
-        const vec codes2 = simd::concat_down<2>(codes, next_codes);
-        const vec end1 = simd::concat_down<1>(separators, next_separators);
-        const vec end2 = simd::concat_down<2>(separators, next_separators);
-        const vec end3 = simd::concat_down<3>(separators, next_separators);
-        const vec two = v_or(v_and(simd::look_up(t.second, codes1), end2), v_and(end1, splat(0x80)));
-        const vec three = v_and(v_and(simd::look_up(t.three_first, codes), simd::look_up(t.three_second, codes1)),
-                                v_and(simd::look_up(t.three_third, codes2), end3));
-        const vec minor = v_or(v_and(simd::look_up(t.first, codes), two), three);
+        const vec next_codes = letter_codes<S>(next, t);
+        const vec codes1 = S::template concat_down<1>(codes, next_codes);
+        const vec codes2 = S::template concat_down<2>(codes, next_codes);
+        const vec end1 = S::template concat_down<1>(separators, next_separators);
+        const vec end2 = S::template concat_down<2>(separators, next_separators);
+        const vec end3 = S::template concat_down<3>(separators, next_separators);
+        const vec two = v_or(v_and(S::look_up(t.second, codes1), end2), v_and(end1, splat(0x80)));
+        const vec three = v_and(v_and(S::look_up(t.three_first, codes), S::look_up(t.three_second, codes1)),
+                                v_and(S::look_up(t.three_third, codes2), end3));
+        const vec minor = v_or(v_and(S::look_up(t.first, codes), two), three);
         const vec v = load(in + at);
         const vec bit = letter_case_bit(v);
-        const vec before = simd::concat_down<block - 1>(separators_before, separators);
-        const vec raise = v_and(v_and(before, bit), simd::eq(minor, splat(0)));
+        const vec before = S::template concat_down<block - 1>(separators_before, separators);
+        const vec raise = v_and(v_and(before, bit), S::eq(minor, splat(0)));
         store(out + at, v_xor(v_or(v, bit), raise));  // lowered, then the starts of other words raised
         separators_before = separators;
         separators = next_separators;

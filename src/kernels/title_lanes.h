@@ -1,7 +1,8 @@
-// Title case in the lanes. Each lane looks at its own byte and the three
+// Title case in the lanes, for a tier whose masks cost several operations
+// each to gather (NEON, WebAssembly). Each lane looks at its own byte and the three
 // after it (what lies past the span counts as a separator). The minor words
 // are found by look-ups by the low four bits of a letter, each checked by a
-// look-up of the letter itself:
+// look-up of the letter itself (minor_sets, minor_words.h):
 // - a word of two letters is one exactly when the set of words whose first
 //   letter is this lane's letter and the set of words whose second letter is
 //   the next lane's letter meet. A set is a byte of bits, one bit for the
@@ -9,82 +10,6 @@
 //   bit 7 of a first letter's set stands for the word of that one letter;
 // - no two words of three letters share their first letter, so the first
 //   letter looks up the second and third letter that its word must have.
-struct minor_sets {
-    byte first_letter[16], first[16];  // words of one or two letters
-    byte second_letter[16], second[16];
-    byte three_letter[16];  // words of three letters
-    byte next2[16], next3[16];
-    bool exact;
-};
-
-// The length of a minor word of one to three small letters; 0 for any other.
-constexpr size_t minor_word_length(const char* w) {
-    size_t n = 0;
-    while (w[n] != '\0') {
-        if (!is_small(static_cast<byte>(w[n]))) return 0;
-        ++n;
-    }
-    return n <= 3 ? n : 0;
-}
-
-// The look-ups find exactly the minor words when every word is one to three
-// small letters, the letters at each place of a word that the look-ups tell
-// apart differ in their low four bits, the first letters of words of two
-// letters fit in seven bits, and no two words of three letters share a first
-// letter.
-constexpr minor_sets make_minor_sets() {
-    minor_sets s{};
-    s.exact = true;
-    byte bit[26] = {};
-    unsigned groups = 0;
-    const auto claim = [&s](byte* place, byte c) {
-        byte& held = place[c & 15];
-        if (held != 0 && held != c) s.exact = false;
-        held = c;
-        return c & 15;
-    };
-    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
-        const char* w = *entry;
-        const size_t length = minor_word_length(w);
-        if (!s.exact || length == 0) return s.exact = false, s;
-        const byte c = static_cast<byte>(w[0]);
-        if (length == 1) {
-            s.first[claim(s.first_letter, c)] |= 0x80;
-        } else if (length == 2) {
-            if (bit[c - 'a'] == 0) {
-                if (groups == 7) return s.exact = false, s;
-                bit[c - 'a'] = static_cast<byte>(1u << groups++);
-            }
-            s.first[claim(s.first_letter, c)] |= bit[c - 'a'];
-            s.second[claim(s.second_letter, static_cast<byte>(w[1]))] |= bit[c - 'a'];
-        } else {
-            if (s.three_letter[c & 15] != 0) s.exact = false;
-            const unsigned at = claim(s.three_letter, c);
-            s.next2[at] = static_cast<byte>(w[1]);
-            s.next3[at] = static_cast<byte>(w[2]);
-        }
-    }
-    return s;
-}
-
-constexpr minor_sets minor_letter_sets = make_minor_sets();
-static_assert(minor_letter_sets.exact, "the minor words do not fit the look-ups by letter");
-
-struct minor_lookup {
-    vec first_letter, first, second_letter, second, three_letter, next2, next3;
-};
-
-inline minor_lookup load_minor_lookup() {
-    const minor_sets& m = minor_letter_sets;
-    return {simd::table(m.first_letter), simd::table(m.first),        simd::table(m.second_letter),
-            simd::table(m.second),       simd::table(m.three_letter), simd::table(m.next2),
-            simd::table(m.next3)};
-}
-
-#if MORVEL_TIER_TITLE_CODES
-#include "title_codes.h"
-#endif
-
 // One block: v the bytes, before the byte before each lane, x1 to x3 the
 // bytes 1 to 3 after it (a separator past the span); `first` the mask of the
 // lanes that start a first word, which is raised even when it is minor. The
@@ -167,9 +92,7 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
     };
     edge_block(0);
     size_t at = block;
-#if MORVEL_TIER_TITLE_CODES
-    if constexpr (!ends) at = title_codes(in, out, n, at);
-#endif
+    if constexpr (!ends && has_letter_codes<simd>::value) at = title_codes<simd>(in, out, n, at);
     for (; at + block + 3 <= n; at += block) {
         const byte* p = in + at;
         convert_block(at, load(p), load(p - 1), load(p + 1), load(p + 2), load(p + 3));
@@ -188,11 +111,4 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
         }
     }
     state.after_title_separator = ends_title_word(in[n - 1], m);
-}
-
-MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
-    by_mode(m, [&](auto k) {
-        title_lanes<k.value>(in, out, n, state);
-        return n;
-    });
 }

@@ -23,46 +23,6 @@
 constexpr size_t title_step = 64 - longest_minor_word;
 static_assert(block == 64 && longest_minor_word == 3, "a step's look-ahead is the longest minor word");
 
-struct minor_tables {
-    byte first[64], second[64], next2[64], next3[64];
-    bool exact;
-};
-
-constexpr minor_tables make_minor_tables() {
-    minor_tables t{};
-    t.exact = true;
-    byte group[64] = {};  // by first letter: the bit of its words of two letters
-    unsigned groups = 0;
-    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
-        const char* w = *entry;
-        size_t length = 0;
-        for (; w[length] != '\0'; ++length)
-            if (!is_small(static_cast<byte>(w[length]))) t.exact = false;
-        if (!t.exact) return t;
-        const unsigned c = static_cast<byte>(w[0]) & 63u;
-        if (length == 1) {
-            t.first[c] |= 0x80;
-        } else if (length == 2) {
-            if (group[c] == 0) {
-                if (groups == 7) return t.exact = false, t;
-                group[c] = static_cast<byte>(1u << groups++);
-            }
-            t.first[c] |= group[c];
-            t.second[static_cast<byte>(w[1]) & 63u] |= group[c];
-        } else {  // three letters, the longest (plain.h)
-            if (t.next2[c] != 0) t.exact = false;
-            t.next2[c] = static_cast<byte>(w[1]);
-            t.next3[c] = static_cast<byte>(w[2]);
-        }
-    }
-    return t;
-}
-
-constexpr minor_tables minor_word_tables = make_minor_tables();
-static_assert(minor_word_tables.exact,
-              "the minor words are small letters, in at most seven groups of two letters by their first, "
-              "and no two of three letters share their first");
-
 // What ends a title word in mode m (a title separator or the end of a text),
 // and what ends a text.
 template <mode m>

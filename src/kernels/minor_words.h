@@ -1,0 +1,275 @@
+// The minor words as the vector forms of title look them up: the tables that
+// each kind of tier looks them up in, built here at compile time from the
+// list in plain.h, and the limits that each kind of look-up sets on the list,
+// each checked below with a message that names the limit a new word breaks.
+// Every look-up is on folded bytes: setting the case bit maps a letter of
+// either case onto the small one, and no other byte onto a letter.
+//
+// The limits, from what each look-up can tell apart:
+// - every minor word is one to longest_minor_word (3) small letters: each
+//   form looks at a word start and the three bytes after it;
+// - the words of two letters fall into at most seven groups by their first
+//   letter: a group is a bit of a byte, and bit 7 stands for the word of one
+//   letter;
+// - no two words of three letters share their first letter, which alone
+//   looks up the second and third letter its word must have;
+// - by 16-entry look-ups (the low four bits of a letter), the letters that a
+//   look-up tells apart at each place of a word differ in their low four
+//   bits;
+// - by the hash of the tiers without look-ups, the words fit 64 slots under
+//   a multiplier of a fixed run (found at compile time);
+// - by letter codes (WebAssembly's loop, title_codes.h), the words hold at
+//   most 15 letters, each given a code of four bits, and at most 8 words of
+//   three letters, each a bit of a byte.
+
+// The length of a minor word of one to longest_minor_word small letters; 0
+// for any other.
+constexpr size_t minor_word_length(const char* w) {
+    size_t n = 0;
+    while (w[n] != '\0') {
+        if (!is_small(static_cast<byte>(w[n]))) return 0;
+        ++n;
+    }
+    return n <= longest_minor_word ? n : 0;
+}
+
+constexpr bool minor_words_are_small_letters() {
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry)
+        if (minor_word_length(*entry) == 0) return false;
+    return true;
+}
+static_assert(minor_words_are_small_letters() && longest_minor_word == 3,
+              "a minor word is one to three small letters: the vector forms look three bytes past a word start");
+
+// The groups of the words of two letters, a bit for each first letter.
+constexpr unsigned two_letter_groups() {
+    bool seen[26] = {};
+    unsigned groups = 0;
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry)
+        if (minor_word_length(*entry) == 2 && !seen[(*entry)[0] - 'a']) {
+            seen[(*entry)[0] - 'a'] = true;
+            ++groups;
+        }
+    return groups;
+}
+static_assert(two_letter_groups() <= 7,
+              "the minor words of two letters start with at most seven letters: each is a bit of a byte whose bit 7 "
+              "stands for the word of one letter");
+
+constexpr bool three_letter_words_differ_first() {
+    bool seen[26] = {};
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        if (minor_word_length(*entry) != 3) continue;
+        if (seen[(*entry)[0] - 'a']) return false;
+        seen[(*entry)[0] - 'a'] = true;
+    }
+    return true;
+}
+static_assert(three_letter_words_differ_first(),
+              "no two minor words of three letters start with the same letter: the first letter looks up the others");
+
+// The bit of the group of a word of two letters by its first letter.
+constexpr byte group_bit(const char* word) {
+    unsigned groups = 0;
+    bool seen[26] = {};
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        if (minor_word_length(*entry) != 2 || seen[(*entry)[0] - 'a']) continue;
+        seen[(*entry)[0] - 'a'] = true;
+        if ((*entry)[0] == word[0]) return static_cast<byte>(1u << groups);
+        ++groups;
+    }
+    return 0;
+}
+
+// By 16-entry look-ups, by the low four bits of each folded byte: for a
+// lane's letter, its groups as a first letter (`first`, bit 7 for the word of
+// that letter alone) and as a second (`second`), and the second and third
+// letter of the word of three that it starts; each place's `*_letter` entry
+// holds the letter itself, so that a look-up whose letter differs from the
+// folded byte finds nothing. A word of two letters is minor exactly when its
+// letters' sets share a bit.
+struct minor_sets {
+    byte first_letter[16], first[16];  // words of one or two letters
+    byte second_letter[16], second[16];
+    byte three_letter[16];  // words of three letters
+    byte next2[16], next3[16];
+    bool exact;  // the letters at each place differ in their low four bits
+};
+
+constexpr minor_sets make_minor_sets() {
+    minor_sets s{};
+    s.exact = true;
+    const auto claim = [&s](byte* place, byte c) {
+        byte& held = place[c & 15];
+        if (held != 0 && held != c) s.exact = false;
+        held = c;
+        return c & 15;
+    };
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        const char* w = *entry;
+        const byte c = static_cast<byte>(w[0]);
+        switch (minor_word_length(w)) {
+            case 1: s.first[claim(s.first_letter, c)] |= 0x80; break;
+            case 2:
+                s.first[claim(s.first_letter, c)] |= group_bit(w);
+                s.second[claim(s.second_letter, static_cast<byte>(w[1]))] |= group_bit(w);
+                break;
+            default: {
+                const unsigned at = claim(s.three_letter, c);
+                s.next2[at] = static_cast<byte>(w[1]);
+                s.next3[at] = static_cast<byte>(w[2]);
+            }
+        }
+    }
+    return s;
+}
+
+constexpr minor_sets minor_letter_sets = make_minor_sets();
+static_assert(minor_letter_sets.exact,
+              "the first letters of the minor words (of one or two letters, and of three), and their second letters, "
+              "each differ in their low four bits: the 16-entry look-ups tell them apart by those alone");
+
+// By 64-entry look-ups (the low six bits, which tell the letters apart but
+// not a letter from every other byte, so the letters are tested apart): the
+// same sets by the letter, and the second and third letter of the word of
+// three that a letter starts.
+struct minor_tables {
+    byte first[64], second[64], next2[64], next3[64];
+};
+
+constexpr minor_tables make_minor_tables() {
+    minor_tables t{};
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        const char* w = *entry;
+        const unsigned c = static_cast<byte>(w[0]) & 63u;
+        switch (minor_word_length(w)) {
+            case 1: t.first[c] |= 0x80; break;
+            case 2:
+                t.first[c] |= group_bit(w);
+                t.second[static_cast<byte>(w[1]) & 63u] |= group_bit(w);
+                break;
+            default:
+                t.next2[c] = static_cast<byte>(w[1]);
+                t.next3[c] = static_cast<byte>(w[2]);
+        }
+    }
+    return t;
+}
+
+constexpr minor_tables minor_word_tables = make_minor_tables();
+
+// By letter codes: each letter that a minor word holds gets a code from 1
+// to 15 (by its folded byte, from the table of 0x60 to 0x6F or of 0x70 to
+// 0x7F), and every other byte 0; by code, the groups of the words of one or
+// two letters as above, and for each word of three letters a bit of its own
+// in the sets of its first, second and third letter.
+struct minor_code_sets {
+    byte low[16], high[16];   // the code of each byte 0x60 to 0x6F and 0x70 to 0x7F, with the case bit set
+    byte first[16], second[16];                 // by code: words of one or two letters
+    byte three_first[16], three_second[16], three_third[16];  // by code: words of three letters
+    bool exact;
+};
+
+constexpr minor_code_sets make_minor_code_sets() {
+    minor_code_sets s{};
+    s.exact = true;
+    byte code[256] = {};
+    unsigned codes = 0, threes = 0;
+    const auto code_of = [&](byte c) {
+        if (code[c] == 0) {
+            if (codes == 15 || c < 0x60 || c > 0x7F) {
+                s.exact = false;
+                return byte{0};
+            }
+            code[c] = static_cast<byte>(++codes);
+            (c < 0x70 ? s.low : s.high)[c & 15] = code[c];
+        }
+        return code[c];
+    };
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        const char* w = *entry;
+        const size_t length = minor_word_length(w);
+        if (!s.exact || length == 0) return s.exact = false, s;
+        const byte c0 = code_of(static_cast<byte>(w[0]));
+        if (length == 1) {
+            s.first[c0] |= 0x80;
+        } else if (length == 2) {
+            s.first[c0] |= group_bit(w);
+            s.second[code_of(static_cast<byte>(w[1]))] |= group_bit(w);
+        } else {
+            if (threes == 8) return s.exact = false, s;
+            const byte bit = static_cast<byte>(1u << threes++);
+            s.three_first[c0] |= bit;
+            s.three_second[code_of(static_cast<byte>(w[1]))] |= bit;
+            s.three_third[code_of(static_cast<byte>(w[2]))] |= bit;
+        }
+    }
+    return s;
+}
+
+constexpr minor_code_sets minor_codes = make_minor_code_sets();
+static_assert(minor_codes.exact,
+              "the minor words hold at most 15 letters and 8 words of three letters: each letter has a code of "
+              "four bits, and each word of three letters a bit of a byte (WebAssembly's letter codes)");
+
+// By a hash, for the tiers without look-ups: a word's bytes packed into an
+// integer, folded, and its slot the top minor_slot_bits bits of key *
+// multiplier, where the multiplier is the first of a fixed run of odd
+// numbers under which no two minor words share a slot. With about three
+// times as many slots as words, the first few numbers of the run serve.
+constexpr uint32_t packed_word(const char* word) {
+    uint32_t key = 0;
+    for (unsigned i = 0; word[i] != '\0'; ++i) key |= uint32_t{static_cast<byte>(word[i])} << (8 * i);
+    return key;
+}
+
+constexpr unsigned minor_slot_bits = 6;
+constexpr unsigned minor_slot_count = 1u << minor_slot_bits;
+
+constexpr unsigned slot_under(uint32_t multiplier, uint32_t key) {
+    return static_cast<uint32_t>(key * multiplier) >> (32 - minor_slot_bits);
+}
+
+constexpr bool is_perfect_under(uint32_t multiplier) {
+    uint64_t taken = 0;
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        const unsigned slot = slot_under(multiplier, packed_word(*entry));
+        if ((taken >> slot) & 1u) return false;
+        taken |= uint64_t{1} << slot;
+    }
+    return true;
+}
+
+// The run: the golden ratio's fraction in 32 bits, stepped by twice as much
+// (a Weyl sequence, which spreads its members over every bit).
+constexpr uint32_t find_minor_multiplier() {
+    for (uint32_t k = 0; k < 4096; ++k) {
+        const uint32_t multiplier = (0x9E3779B9u + k * 0x3C6EF372u) | 1u;
+        if (is_perfect_under(multiplier)) return multiplier;
+    }
+    return 0;
+}
+
+constexpr uint32_t minor_multiplier = find_minor_multiplier();
+static_assert(minor_multiplier != 0,
+              "the minor words fit the 64 slots of the hash of the tiers without look-ups, each in a slot of its own");
+
+struct minor_word_hash {
+    uint32_t key[minor_slot_count];
+};
+
+constexpr minor_word_hash make_minor_word_hash() {
+    minor_word_hash hash{};
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry)
+        hash.key[slot_under(minor_multiplier, packed_word(*entry))] = packed_word(*entry);
+    return hash;
+}
+
+constexpr minor_word_hash minor_word_keys = make_minor_word_hash();
+
+// Whether `packed`, the bytes of a word and what follows it, holds a minor
+// word in any case; `keep` selects the word's bytes.
+inline bool is_packed_minor_word(uint32_t packed, uint32_t keep) {
+    const uint32_t key = (packed | 0x20202020u) & keep;
+    return minor_word_keys.key[slot_under(minor_multiplier, key)] == key;
+}

@@ -1,0 +1,234 @@
+// Title case on a tier without mask registers, over chunks of 64 bytes whose
+// facts are 64-bit masks in general registers (bit k for byte k of the
+// chunk): the ends of words, the letters, and the lanes that start a minor
+// word. A chunk's word starts, first words and the letters to raise are then
+// mask arithmetic, and the case bits go back into the lanes once, before the
+// store. What lies past the span counts as an end of a word (title_cut).
+//
+// The minor words are found where a word start's word ends one to three
+// bytes on. A tier with 16-entry table look-ups looks them up in every lane
+// (minor_sets, minor_words.h): each lane's byte and the two after it, loaded
+// one and two bytes on, look up what words they may be part of, and the
+// masks of the ends one to three bytes on say which of them a lane's word
+// is. A tier without looks up the few short words of a chunk one by one, by
+// their bytes packed into an integer (minor_word_hash).
+
+template <class S, class = void>
+struct has_look_up : std::false_type {};
+template <class S>
+struct has_look_up<S, std::void_t<decltype(static_cast<void>(S::look_up(typename S::vec{}, typename S::vec{})))>>
+    : std::true_type {};
+
+struct minor_lookup {
+    vec first_letter, first, second_letter, second, three_letter, next2, next3;
+};
+
+template <class S = simd>
+inline minor_lookup load_minor_lookup() {
+    if constexpr (has_look_up<S>::value) {
+        const minor_sets& m = minor_letter_sets;
+        return {S::table(m.first_letter), S::table(m.first),        S::table(m.second_letter),
+                S::table(m.second),       S::table(m.three_letter), S::table(m.next2),
+                S::table(m.next3)};
+    } else {
+        const vec none = splat(0);
+        return {none, none, none, none, none, none, none};
+    }
+}
+
+// The lanes of one block that start a minor word, given the masks of the
+// ends one to three bytes on: by look-ups, from the block v and the blocks
+// one and two bytes on.
+template <class S = simd>
+inline void minor_word_bits(vec v, vec x1, vec x2, const minor_lookup& t, uint64_t& one, uint64_t& two,
+                            uint64_t& three) {
+    const vec folded = v_or(v, splat(case_bit));
+    const vec folded1 = v_or(x1, splat(case_bit));
+    const vec folded2 = v_or(x2, splat(case_bit));
+    const vec i0 = S::nibble_index(folded), i1 = S::nibble_index(folded1);
+    const vec first = v_and(S::look_up(t.first, i0), S::eq(S::look_up(t.first_letter, i0), folded));
+    const vec second = v_and(S::look_up(t.second, i1), S::eq(S::look_up(t.second_letter, i1), folded1));
+    const vec three_letters = v_and(v_and(S::eq(S::look_up(t.three_letter, i0), folded),
+                                          S::eq(S::look_up(t.next2, i0), folded1)),
+                                    S::eq(S::look_up(t.next3, i0), folded2));
+    one = S::bits(S::negative(first));  // bit 7: the word of one letter
+    two = ~S::bits(S::eq(v_and(first, second), splat(0))) & low_bits(block);
+    three = S::bits(three_letters);
+}
+
+// The four bytes from `at`; for a word within three bytes of the end of the
+// span, the last four bytes of the span moved down to it (n >= 4), so that no
+// byte past the span is read.
+inline uint32_t packed_at(const byte* in, size_t n, size_t at) {
+    const size_t from = at + 4 <= n ? at : n - 4;
+    uint32_t packed;
+    std::memcpy(&packed, in + from, 4);
+    return packed >> (8 * (at - from));
+}
+
+// The ends of words among the bytes below 64 (every byte that ends one is),
+// as bits of a map, for the three bytes after a chunk.
+template <mode m>
+constexpr uint64_t title_end_map() {
+    uint64_t map = 0;
+    for (unsigned c = 0; c < 64; ++c)
+        if (ends_title_word(static_cast<byte>(c), m)) map |= uint64_t{1} << c;
+    return map;
+}
+constexpr bool title_ends_below_64() {
+    for (unsigned c = 64; c < 256; ++c)
+        if (ends_title_word(static_cast<byte>(c), mode::lines)) return false;
+    return true;
+}
+static_assert(title_ends_below_64(), "every byte that ends a title word is below 64");
+
+// Without look-ups, with no branch (whether c is below 64 is a sign bit):
+// that tier's loops over short words leave the branch predictor less room.
+template <mode m>
+inline uint64_t ends_title_word_bit(byte c) {
+    if constexpr (has_look_up<simd>::value) {
+        return c < 64 ? (title_end_map<m>() >> c) & 1 : 0;
+    } else {
+        const uint64_t below_64 = (uint64_t{c} - 64) >> 63;
+        return (title_end_map<m>() >> (c & 63)) & below_64;
+    }
+}
+
+// Of the words at the bits of `candidates` (from in[base]), each of the
+// length that `keep` selects, the minor ones. Minor words are common, so
+// their outcome is not a branch.
+template <uint32_t keep, bool edge>
+inline uint64_t minor_words_among(const byte* in, size_t n, size_t base, uint64_t candidates) {
+    uint64_t minor = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const unsigned p = ctz64(candidates);
+        uint32_t packed;
+        if (!edge || base + p + 4 <= n) {
+            std::memcpy(&packed, in + base + p, 4);
+        } else {
+            packed = packed_at(in, n, base + p);
+        }
+        minor |= uint64_t{is_packed_minor_word(packed, keep)} << p;
+    }
+    return minor;
+}
+
+// One chunk of the span, converted and stored. `ends` holds the word ends of
+// the chunk before (bit 63 - span.skip for the byte before this chunk; a
+// span's first chunk gets the state's in bit 63), and becomes this chunk's;
+// `raised_before` the letters the chunk before raised, for the bytes an
+// overlapping chunk stores again; `pending`, whether the first word of a
+// text has not started yet. `edge` is whether the chunk's loads may reach
+// past the span: a block then takes the bytes past it from its own lanes,
+// a separator moved in past the end.
+template <mode m, bool edge, int fixed_blocks = 0, class S = simd>
+MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_span& span, const minor_lookup& t,
+                               uint64_t& ends, uint64_t& raised_before, bool& pending) {
+    constexpr bool look_ups = has_look_up<S>::value;
+    const uint64_t before = (ends >> (63 - span.skip)) & 1;
+    const int blocks = fixed_blocks != 0 ? fixed_blocks : span.blocks;
+    vec lowered[4];
+    uint64_t word_ends = 0, letter = 0, text_ends = 0, one = 0, two = 0, three = 0;
+    for (int k = 0; k < blocks; ++k) {
+        const size_t at = span.base + span.offset[k];
+        const vec v = load(in + at);
+        const vec letter_lanes = letters(v);
+        lowered[k] = v_or(v, v_and(letter_lanes, splat(case_bit)));
+        const unsigned o = static_cast<unsigned>(span.offset[k]);
+        letter |= simd::bits(letter_lanes) << o;
+        word_ends |= simd::bits(title_end_lanes<m>(v)) << o;
+        if constexpr (m != mode::nul_free) text_ends |= text_end_bits<m>(v) << o;
+        if constexpr (look_ups) {
+            vec x1, x2;
+            if (!edge || at + block + 2 <= n) {
+                x1 = load(in + at + 1);
+                x2 = load(in + at + 2);
+            } else {
+                x1 = at + block + 1 <= n ? load(in + at + 1) : S::shift_down(v, ' ');
+                x2 = S::shift_down(x1, ' ');
+            }
+            uint64_t o1, o2, o3;
+            minor_word_bits<S>(v, x1, x2, t, o1, o2, o3);
+            one |= o1 << o;
+            two |= o2 << o;
+            three |= o3 << o;
+        }
+    }
+    // The ends of the three bytes past the chunk, bit j for the byte j
+    // after: past the span, ends.
+    uint64_t ahead = 7;
+    if (span.valid < 64) {
+        word_ends |= ~low_bits(span.valid);
+    } else if (!edge || span.base + 64 + 3 <= n) {
+        const byte* next = in + span.base + 64;
+        ahead = ends_title_word_bit<m>(next[0]) | ends_title_word_bit<m>(next[1]) << 1 |
+                ends_title_word_bit<m>(next[2]) << 2;
+    } else {
+        for (unsigned j = 0; j < 3; ++j)
+            if (span.base + 64 + j < n && ends_title_word_bit<m>(in[span.base + 64 + j]) == 0)
+                ahead &= ~(uint64_t{1} << j);
+    }
+    // Bit k of ends_j: the byte j after byte k ends a word.
+    const uint64_t ends1 = (word_ends >> 1) | (ahead << 63);
+    const uint64_t ends2 = (word_ends >> 2) | (ahead << 62);
+    const uint64_t ends3 = (word_ends >> 3) | (ahead << 61);
+    const uint64_t after_end = (word_ends << 1) | before;
+    const uint64_t starts = letter & after_end & ~low_bits(span.skip);  // of the chunk's new bytes
+    uint64_t minor;
+    if constexpr (look_ups) {
+        minor = (one & ends1) | (two & ends2) | (three & ends3);
+    } else {
+        // A loop for each length of word, whose bytes it keeps.
+        const uint64_t candidates = starts & (ends1 | ends2 | ends3);
+        minor = minor_words_among<0xFFu, edge>(in, n, span.base, candidates & ends1) |
+                minor_words_among<0xFFFFu, edge>(in, n, span.base, candidates & ~ends1 & ends2) |
+                minor_words_among<0xFFFFFFu, edge>(in, n, span.base, candidates & ~(ends1 | ends2));
+    }
+    // The first word of the span's text, and of each text that starts in it,
+    // keeps its capital even when it is minor.
+    const unsigned skip = span.skip;
+    const uint64_t words = after_end & ~word_ends;
+    const uint64_t firsts = first_after(words >> skip, text_ends >> skip, pending) << skip;
+    const uint64_t raise = (starts & ~(minor & ~firsts)) | (skip == 0 ? 0 : raised_before >> (64 - skip));
+    vec bit[4];
+    if constexpr (fixed_blocks != 0) {
+        for (int k = 0; k < blocks; ++k) bit[k] = v_and(simd::from_bits(raise >> span.offset[k]), splat(case_bit));
+    } else {
+        chunk_case_bits(raise, span, bit);
+    }
+    for (int k = 0; k < blocks; ++k) store(out + span.base + span.offset[k], v_xor(lowered[k], bit[k]));
+    ends = word_ends;
+    raised_before = raise;
+}
+
+template <mode m>
+inline void title_bits(const byte* in, byte* out, size_t n, carry& state) {
+    const minor_lookup t = load_minor_lookup();
+    bool pending = state.first_word;
+    uint64_t ends = uint64_t{state.after_title_separator} << 63, raised_before = 0;
+    size_t done = 0;
+    if (n <= 2 * block && block < 64) {
+        // A span of one or two blocks: the first and the last, which may
+        // overlap it or be it.
+        const chunk_span span{0, {0, n - block, 0, 0}, 2, 0, static_cast<unsigned>(n)};
+        if (n == block) {
+            title_chunk<m, true, 1>(in, out, n, span, t, ends, raised_before, pending);
+        } else {
+            title_chunk<m, true, 2>(in, out, n, span, t, ends, raised_before, pending);
+        }
+        done = n;
+    } else if (n < 64) {
+        // All four blocks of 16 bytes, at min(block * k, n - block).
+        if constexpr (chunk_blocks == 4) {
+            chunk_span span{0, {0, 0, 0, 0}, chunk_blocks, 0, static_cast<unsigned>(n)};
+            for (int k = 0; k < chunk_blocks; ++k) span.offset[k] = block * k < n - block ? block * k : n - block;
+            title_chunk<m, true, chunk_blocks>(in, out, n, span, t, ends, raised_before, pending);
+            done = n;
+        }
+    }
+    for (; done + 64 + 3 <= n; done += 64) title_chunk<m, false>(in, out, n, full_chunk(done), t, ends, raised_before, pending);
+    for (; done + 64 <= n; done += 64) title_chunk<m, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending);
+    if (done < n) title_chunk<m, true>(in, out, n, last_chunk(n, done), t, ends, raised_before, pending);
+    state.first_word = pending;
+    state.after_title_separator = ends_title_word(in[n - 1], m);
+}
