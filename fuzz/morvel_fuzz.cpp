@@ -140,7 +140,7 @@ void check_spans(const style& s, morvel::style core_style, const bytes& text, co
             if (n != 0) std::memcpy(in, text.data() + from, n);
             const std::size_t done =
                 tier == nullptr ? morvel::convert_span(core_style, in, out, n, state, m, last)
-                : n >= tier->forms->shortest[style_index] ? tier->forms->form[style_index](in, out, n, state, m, last)
+                : n >= tier->forms->shortest[style_index] ? tier->forms->span[style_index](in, out, n, state, m, last)
                                                           : plain_forms[style_index](in, out, n, state, m, last);
             if (done > n || (last && done != n) || n - done > morvel::longest_minor_word)
                 fail(s, tier == nullptr ? "a span held back more than it may" : tier->name, text, nullptr, 0, want);

@@ -1,6 +1,6 @@
 // The AVX2 tier: 32-byte vectors, three-operand encodings and a byte shuffle.
-// This unit alone is compiled with -mavx2 -mbmi -mbmi2; the exports take it
-// only when the C library reports that the CPU has all three.
+// This unit alone is compiled with -mavx2 -mbmi -mbmi2; the core takes it
+// only when the CPU's record of its features shows all three.
 #include "tiers.h"
 
 #define MORVEL_TIER MORVEL_TIER_NAMESPACE(avx2)

@@ -44,16 +44,11 @@ constexpr permutes lane_moves = make_permutes();
 struct simd {
     using vec = __m512i;
     static constexpr size_t width = 64;
-    // Measured on a Zen 5 (AMD EPYC, family 26 model 2): the per-byte forms
-    // from one block are no slower than the AVX2 tier's choice at 64 to 256
-    // bytes. Sentence, capitalized and title take spans of any length here,
-    // in one masked step up to 61 bytes: a whole call of title in 13 to 14
-    // ns at 16 to 48 bytes (the frame 9), where the plain loop takes 50 to 80
-    // for two words of 3 to 7 bytes and the SSE2 form 21 to 45; a sentence in
-    // 12 ns, where the SSE2 form takes 30 at 24 to 63 bytes; capitalized in
-    // 12 ns, where the plain loop takes 17 to 21 at 8 to 12 bytes. A title
-    // of 1 to 7 bytes takes 13 ns, where the plain loop takes 12 to 15 for
-    // one word and 50 to 80 for two. docs/performance.md has the table.
+    // The per-byte forms are taken from one block, no slower than the AVX2
+    // tier's choice below 256 bytes. Sentence, capitalized and title take
+    // spans of any length, in one masked step up to 61 bytes, faster than
+    // the SSE2 forms and the plain loops at every length ("The lengths from
+    // which a tier is taken" in docs/performance.md has the figures).
     static constexpr size_t from_per_byte = width;
     static constexpr size_t from_by_words = 1;
 

@@ -26,7 +26,7 @@ size_t convert_span(style s, const byte* in, byte* out, size_t n, carry& state, 
     if (m == mode::whole && carries_state(s) && n != 0 && n < forms.finds_nuls_from[k] &&
         std::memchr(in, 0, n) == nullptr)
         m = mode::nul_free;
-    return forms.form[k](in, out, n, state, m, last);
+    return forms.span[k](in, out, n, state, m, last);
 }
 
 void convert_text(style s, const byte* in, byte* out, size_t n) noexcept {

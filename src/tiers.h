@@ -58,7 +58,7 @@ constexpr size_t no_length = ~size_t{0};
     }
 
 struct tier_forms {
-    span_fn form[style_count];
+    span_fn span[style_count];
     text_fn text[style_count];
     size_t shortest[style_count];
     size_t from[style_count];

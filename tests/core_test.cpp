@@ -129,7 +129,7 @@ std::string by_spans(const tier_forms& tier, style s, const std::string& text, c
         std::vector<byte> piece(in.size());
         const std::size_t n = in.size();
         const morvel::span_fn form =
-            n >= tier.shortest[static_cast<int>(s)] ? tier.form[static_cast<int>(s)] : plain_forms[static_cast<int>(s)];
+            n >= tier.shortest[static_cast<int>(s)] ? tier.span[static_cast<int>(s)] : plain_forms[static_cast<int>(s)];
         const std::size_t done = form(in.data(), piece.data(), n, state, m, last);
         EXPECT_LE(n - done, last ? 0u : morvel::longest_minor_word);
         out.append(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(done));
@@ -306,7 +306,7 @@ TEST(Core, FormsStayWithinTheirSpan) {
                             for (mode m : {mode::whole, mode::lines}) {
                                 for (bool last : {true, false}) {
                                     carry state{};
-                                    const std::size_t done = tier.forms->form[k](in, out, n, state, m, last);
+                                    const std::size_t done = tier.forms->span[k](in, out, n, state, m, last);
                                     ASSERT_LE(n - done, last ? 0u : morvel::longest_minor_word);
                                     if (last) {
                                         ASSERT_EQ(result(), plain(s, text, m))

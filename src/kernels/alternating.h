@@ -6,9 +6,9 @@ inline vec alternating_v(vec v, vec odd) { return v_xor(lower_v(v_xor(v, odd)), 
 
 // The same for a chunk where texts end: a tier with a byte select takes each
 // letter's small form with the case bit flipped at odd positions, and every
-// other byte as it is, one instruction fewer. Measured on a Zen 5 with the
-// AVX2 tier: by lines 7.0 cycles (of the TSC) per 64 bytes where 9.8, but
-// the whole-text loop 5% slower, so that loop keeps alternating_v.
+// other byte as it is, one instruction fewer. That pays where texts end
+// inside a chunk but not in the whole-text loop (docs/performance.md, "What
+// binds each style"), so that loop keeps alternating_v.
 template <class S>
 inline vec alternating_in_chunk(vec v, vec odd) {
     if constexpr (has_select<S>::value) {

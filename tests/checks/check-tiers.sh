@@ -154,7 +154,7 @@ tier_taken() {
   shift
   local breaks=()
   for tier in $built; do
-    breaks+=(-ex "break *morvel::$tier::forms.form[(int)morvel::style::title]"
+    breaks+=(-ex "break *morvel::$tier::forms.span[(int)morvel::style::title]"
              -ex "break *morvel::$tier::forms.text[(int)morvel::style::title]")
   done
   # gdb's status is that of its last command, which fails once the host has
