@@ -25,6 +25,11 @@
 #       or GCC one) for LD_PRELOAD, which a test whose process is a Python
 #       interpreter needs before it loads the library or the module; empty in
 #       any other build or where the runtime is not found.
+#   morvel_python_that(<out> <code>)
+#       The first of the build's Python (Python3_EXECUTABLE) and the system's
+#       /usr/bin/python3 that runs <code> without an error, for a test that
+#       needs what only some interpreters have (pyenv's builds may lack
+#       sqlite3's extension loading, or Debian's Dask); empty where neither does.
 #   morvel_program(<name> <source>...)
 #       An executable with the defaults: the tool, every test program, the
 #       benchmark and the fuzz targets. A MinGW build links the compiler's
@@ -78,6 +83,19 @@ function(morvel_program name)
   add_executable(${name} ${ARGN})
   morvel_defaults(${name})
   morvel_static_runtime(${name})
+endfunction()
+
+function(morvel_python_that out code)
+  set(${out} "" PARENT_SCOPE)
+  foreach(python IN ITEMS "${Python3_EXECUTABLE}" /usr/bin/python3)
+    if(python AND EXISTS "${python}")
+      execute_process(COMMAND ${python} -c "${code}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+      if(status EQUAL 0)
+        set(${out} ${python} PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 function(morvel_asan_preload out)

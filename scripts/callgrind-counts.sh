@@ -12,20 +12,7 @@ lib=$(realpath "${1:-build/release/tavrin-morvel.so}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work/prose.txt" <<'PY'
-import random, sys
-r = random.Random(7)
-words = ("the a of and to in is it that for on as with by at from this be or an but not are his was so up "
-         "if yet nor World LONG Walk PARK river mountain Hello quickly beautiful Dream \u00e9coute na\u00efve 2024 x42").split()
-out, n = [], 0
-while n < 70000:
-    w = r.choice(words)
-    w = w.upper() if r.random() < 0.1 else w.capitalize() if r.random() < 0.2 else w
-    s = w + r.choice([" "] * 12 + ["\n", ", ", ". ", "! ", "? ", "\t"])
-    out.append(s)
-    n += len(s.encode())
-open(sys.argv[1], "wb").write("".join(out).encode()[:65536])
-PY
+python3 "$(dirname "$0")/prose.py" "$work/prose.txt"
 cat >"$work/host.c" <<'C'
 #include <dlfcn.h>
 #include <stdio.h>

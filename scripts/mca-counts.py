@@ -38,7 +38,6 @@ so --check counts again and compares (not in CI: it runs the AVX-512 tier).
 
 import argparse
 import os
-import random
 import re
 import shutil
 import subprocess
@@ -88,19 +87,9 @@ def run(command, **kw):
 
 def prose(path):
     """The 64 KiB of prose that scripts/callgrind-counts.sh converts."""
-    r = random.Random(7)
-    words = ("the a of and to in is it that for on as with by at from this be or an but not are his was so up "
-             "if yet nor World LONG Walk PARK river mountain Hello quickly beautiful Dream \u00e9coute na\u00efve "
-             "2024 x42").split()
-    out, n = [], 0
-    while n < 70000:
-        w = r.choice(words)
-        w = w.upper() if r.random() < 0.1 else w.capitalize() if r.random() < 0.2 else w
-        s = w + r.choice([" "] * 12 + ["\n", ", ", ". ", "! ", "? ", "\t"])
-        out.append(s)
-        n += len(s.encode())
-    with open(path, "wb") as f:
-        f.write("".join(out).encode()[:TEXT_BYTES])
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import prose as text
+    text.write(path)
 
 
 def tier_flags(tier):
