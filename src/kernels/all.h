@@ -10,7 +10,8 @@
 //   capitalized.h  capitalized
 //   minor_words.h  the minor words as the look-ups of title find them, and
 //                  the limits each kind of look-up sets on them
-//   title.h        title: what both forms share, the entry, and one of
+//   title.h        title: the entry, and after title_words.h (where a
+//                  span stops, where its first word starts) one of
 //   title_masks.h    the form for tiers with mask registers
 //   title_bits.h     the form for tiers whose compares give their masks as
 //                    bits in one instruction (SSE2, AVX2)
