@@ -9,8 +9,12 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 lib=$(realpath "${1:-build/release/tavrin-morvel.so}")
 [[ -f $lib ]] || fail "no $lib (cmake --preset release && cmake --build --preset release)"
-work=$(mktemp -d)
+# The counts move with the layout of the process (the library's path and the
+# environment shift the heap, and with it how glibc copies the text), so the
+# library is counted from a path of one length and with an empty environment.
+work=$(mktemp -d /tmp/morvel-counts.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+cp "$lib" "$work/lib.so"
 
 python3 "$(dirname "$0")/prose.py" "$work/prose.txt"
 cat >"$work/host.c" <<'C'
@@ -33,7 +37,7 @@ C
 cc -O2 -o "$work/host" "$work/host.c" -ldl
 
 count() {
-  env "${@:3}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$work/host" "$lib" "$1" "$work/prose.txt" "$2" 2>&1 |
+  env -i PATH="$PATH" "${@:3}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$work/host" "$work/lib.so" "$1" "$work/prose.txt" "$2" 2>&1 |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 printf '%-12s %10s %10s\n' style "AVX2 tier" "SSE2 tier"
