@@ -24,7 +24,10 @@
 #       In a build with AddressSanitizer, the sanitizer's runtime (the clang
 #       or GCC one) for LD_PRELOAD, which a test whose process is a Python
 #       interpreter needs before it loads the library or the module; empty in
-#       any other build or where the runtime is not found.
+#       a build without a sanitizer; morvel-NOTFOUND (false, like empty) where
+#       no interpreter can load the build's code: the runtime is not found,
+#       or the sanitizer is ThreadSanitizer, whose runtime cannot be loaded
+#       late.
 #   morvel_python_that(<out> <code>)
 #       The first of the build's Python (Python3_EXECUTABLE) and the system's
 #       /usr/bin/python3 that runs <code> without an error, for a test that
@@ -99,10 +102,15 @@ function(morvel_python_that out code)
 endfunction()
 
 function(morvel_asan_preload out)
+  set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_MODULE_LINKER_FLAGS}")
   set(${out} "" PARENT_SCOPE)
-  if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_MODULE_LINKER_FLAGS}" MATCHES "-fsanitize=[^ ]*address")
+  if(flags MATCHES "-fsanitize=[^ ]*thread")
+    set(${out} morvel-NOTFOUND PARENT_SCOPE)
+    return()
+  elseif(NOT flags MATCHES "-fsanitize=[^ ]*address")
     return()
   endif()
+  set(${out} morvel-NOTFOUND PARENT_SCOPE)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(name "libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so")
   else()
