@@ -57,6 +57,11 @@
 //                               blocks of a chunk
 //   select(mask, a, b)          the lanes of a where the mask is set, of b
 //                               elsewhere, in one instruction
+//   add_carry(a, b, carry, sum) bool: sum = a + b + carry, and whether it
+//                               carries out of 64 bits, in one instruction
+//   sentence_ahead              constexpr bool, true: sentence makes each
+//                               whole chunk's masks while the chunk before
+//                               is stored
 //
 // and, with table look-ups:
 //

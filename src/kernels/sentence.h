@@ -58,13 +58,100 @@ MORVEL_INLINE void sentence_chunk(const byte* in, byte* out, const chunk_span& s
     previous = raise;
 }
 
-// A span shorter than a chunk is one chunk whose blocks are all there: one
+// Whether the tier makes each whole chunk's masks while the chunk before it
+// is raised and stored (its trait's sentence_ahead). A chunk's masks wait on
+// its loads, its raised letters on the masks and the chunk before's carry,
+// and its stores on the raised letters: a chain of some forty cycles, of
+// which a CPU keeps too few chunks in flight to hide it. Made a chunk ahead,
+// the masks are ready when the carry reaches them.
+template <class S, class = void>
+struct sentence_ahead : std::false_type {};
+template <class S>
+struct sentence_ahead<S, std::void_t<decltype(S::sentence_ahead)>> : std::bool_constant<S::sentence_ahead> {};
+
+// v with the lanes of `letter` lowered: by the byte select where the tier
+// has one, one instruction in place of two.
+template <class S = simd>
+MORVEL_INLINE vec lowered_letters(vec v, vec letter) {
+    if constexpr (has_select<S>::value) {
+        return S::select(letter, v_or(v, splat(case_bit)), v);
+    } else {
+        return v_or(v, v_and(letter, splat(case_bit)));
+    }
+}
+
+// A whole chunk's lowered blocks and its masks, bit k for byte k.
+struct sentence_masks {
+    vec lowered[chunk_blocks];
+    uint64_t letters, ends;
+};
+
+template <mode m>
+MORVEL_INLINE sentence_masks sentence_masks_at(const byte* in) {
+    sentence_masks c;
+    c.letters = c.ends = 0;
+    for (int k = 0; k < chunk_blocks; ++k) {
+        const vec v = load(in + block * k);
+        const vec letter = letters(v);
+        c.lowered[k] = lowered_letters(v, letter);
+        c.letters |= simd::bits(letter) << (block * k);
+        c.ends |= simd::bits(sentence_end_lanes<m>(v)) << (block * k);
+    }
+    return c;
+}
+
+// The chunk raised and stored; `previous` becomes its raised letters.
+template <mode m>
+MORVEL_INLINE void sentence_store(byte* out, const sentence_masks& c, bool& pending, uint64_t& previous) {
+    const uint64_t raise = first_after(c.letters, c.ends, pending);
+    vec bit[chunk_blocks];
+    chunk_case_bits(raise, whole_chunk_at(0, 0), bit);
+    for (int k = 0; k < chunk_blocks; ++k) store(out + block * k, v_xor(c.lowered[k], bit[k]));
+    previous = raise;
+}
+
+// The whole chunks of in[0, n) from `done` (n - done >= 64), each chunk's
+// masks made while the chunk before is raised and stored, two chunks a turn
+// so that no chunk's lanes are copied from one variable to another (GCC
+// copies such a copy through the stack); `done` becomes the end of the last.
+template <mode m>
+MORVEL_INLINE void sentence_overlapped(const byte* in, byte* out, size_t n, size_t& done, bool& pending,
+                                       uint64_t& previous) {
+    sentence_masks a = sentence_masks_at<m>(in + done);
+    for (; done + 192 <= n; done += 128) {
+        const sentence_masks b = sentence_masks_at<m>(in + done + 64);
+        sentence_store<m>(out + done, a, pending, previous);
+        a = sentence_masks_at<m>(in + done + 128);
+        sentence_store<m>(out + done + 64, b, pending, previous);
+    }
+    if (done + 128 <= n) {
+        const sentence_masks b = sentence_masks_at<m>(in + done + 64);
+        sentence_store<m>(out + done, a, pending, previous);
+        a = b;
+        done += 64;
+    }
+    sentence_store<m>(out + done, a, pending, previous);
+    done += 64;
+}
+
+// A span of more than a chunk, on a tier that makes the masks ahead, is its
+// whole chunks and then the last one, which overlaps them. A span shorter
+// than a chunk is one chunk whose blocks are all there: one
 // or two blocks (the second overlapping the first), or chunk_blocks of them
 // at min(block * k, n - block), the last overlapping the one before.
 template <mode m>
 inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.capital_pending;
     uint64_t previous = 0;
+    if constexpr (sentence_ahead<simd>::value) {
+        if (n > 64) {
+            size_t done = 0;
+            sentence_overlapped<m>(in, out, n, done, pending, previous);
+            if (done < n) sentence_chunk<m>(in, out, last_chunk(n, done), pending, previous);
+            state.capital_pending = pending;
+            return;
+        }
+    }
     if (n == block) {
         sentence_chunk<m, 1>(in, out, chunk_span{0, {0, 0, 0, 0}, 1, 0, static_cast<unsigned>(n)}, pending, previous);
     } else if (n <= 2 * block && block < 64) {
