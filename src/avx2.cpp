@@ -39,9 +39,8 @@ struct simd {
     // 0xFF in the lanes whose bit 7 is set.
     static vec negative(vec v) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), v); }
 
-    // a + b + carry, and whether that carries out: first_after's sum in one
-    // adc, where the general form's two carries take four instructions on
-    // the chain from chunk to chunk.
+    // a + b + carry, and whether that carries out of 64 bits: one adc, for
+    // the carry of sentence from chunk to chunk.
     static bool add_carry(uint64_t a, uint64_t b, bool carry, uint64_t& sum) {
         unsigned long long total;
         const bool out = add_carry64(a, b, carry, total);

@@ -132,13 +132,7 @@ inline void for_each_chunk(size_t n, Chunk convert_chunk) {
 // (or the chunk's start, when `pending`): adding the resets to the bits that
 // are no start sends a carry from each reset across them into the first start
 // after it. `pending` becomes whether a carry leaves the chunk.
-template <class S = simd>
 inline uint64_t first_after(uint64_t starts, uint64_t resets, bool& pending) {
-    if constexpr (has_add_carry<S>::value) {
-        uint64_t total;
-        pending = S::add_carry(~starts, resets, pending, total);
-        return total & starts;
-    }
     const uint64_t others = ~starts;
     const uint64_t sum = others + resets;
     const bool carry_out = sum < others;

@@ -69,6 +69,21 @@ struct sentence_ahead : std::false_type {};
 template <class S>
 struct sentence_ahead<S, std::void_t<decltype(S::sentence_ahead)>> : std::bool_constant<S::sentence_ahead> {};
 
+// first_after, by one add with carry where the tier has it (add_carry): the
+// carry from chunk to chunk is then one instruction where first_after's two
+// carries take four. (Title's chunks, whose carry is not what binds them,
+// measured slower with it.)
+template <class S = simd>
+MORVEL_INLINE uint64_t sentence_raised(uint64_t letters, uint64_t ends, bool& pending) {
+    if constexpr (has_add_carry<S>::value) {
+        uint64_t total;
+        pending = S::add_carry(~letters, ends, pending, total);
+        return total & letters;
+    } else {
+        return first_after(letters, ends, pending);
+    }
+}
+
 // v with the lanes of `letter` lowered: by the byte select where the tier
 // has one, one instruction in place of two.
 template <class S = simd>
@@ -103,7 +118,7 @@ MORVEL_INLINE sentence_masks sentence_masks_at(const byte* in) {
 // The chunk raised and stored; `previous` becomes its raised letters.
 template <mode m>
 MORVEL_INLINE void sentence_store(byte* out, const sentence_masks& c, bool& pending, uint64_t& previous) {
-    const uint64_t raise = first_after(c.letters, c.ends, pending);
+    const uint64_t raise = sentence_raised(c.letters, c.ends, pending);
     vec bit[chunk_blocks];
     chunk_case_bits(raise, whole_chunk_at(0, 0), bit);
     for (int k = 0; k < chunk_blocks; ++k) store(out + block * k, v_xor(c.lowered[k], bit[k]));
