@@ -5,6 +5,22 @@
 // carry out of bit 63 is the pending capital of the next chunk. The end of a
 // text (a NUL, and by lines a newline) sends a carry as a terminator does.
 // The raised letters go back into the lanes before the chunk is stored.
+
+// first_after, by one add with carry where the tier has it (add_carry): the
+// carry from chunk to chunk is then one instruction where first_after's two
+// carries take four. (The AVX2 tier's title chunks, whose carry is not what
+// binds them, measured slower with it.)
+template <class S = simd>
+MORVEL_INLINE uint64_t sentence_raised(uint64_t letters, uint64_t ends, bool& pending) {
+    if constexpr (has_add_carry<S>::value) {
+        uint64_t total;
+        pending = S::add_carry(~letters, ends, pending, total);
+        return total & letters;
+    } else {
+        return first_after(letters, ends, pending);
+    }
+}
+
 // With mask registers a chunk is one block, whose masks stay bits from the
 // compares to the store; the span's last bytes, fewer than a block, are
 // loaded and stored by their lanes alone.
@@ -17,10 +33,25 @@ inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     const auto convert = [&](vec v, uint64_t lanes) {
         const vec folded = v_or(v, splat(case_bit));
         const uint64_t letters = letter_bits<S>(folded);
-        const uint64_t raise = first_after(letters, in_set_bits<S>(v, ends) & lanes, pending);
+        const uint64_t raise = sentence_raised<S>(letters, in_set_bits<S>(v, ends) & lanes, pending);
         return S::recase(v, folded, letters, raise);
     };
     size_t p = 0;
+    if constexpr (has_add_carry<S>::value) {
+        // Two blocks a turn, whose sums carry from one to the next by two
+        // adds with carry: the carry from block to block, the loop's one
+        // chain, then costs one instruction a block.
+        for (; p + 2 * block <= n; p += 2 * block) {
+            const vec v0 = load(in + p), v1 = load(in + p + block);
+            const vec folded0 = v_or(v0, splat(case_bit)), folded1 = v_or(v1, splat(case_bit));
+            const uint64_t letters0 = letter_bits<S>(folded0), letters1 = letter_bits<S>(folded1);
+            uint64_t total0, total1;
+            const bool between = S::add_carry(~letters0, in_set_bits<S>(v0, ends), pending, total0);
+            pending = S::add_carry(~letters1, in_set_bits<S>(v1, ends), between, total1);
+            store(out + p, S::recase(v0, folded0, letters0, total0 & letters0));
+            store(out + p + block, S::recase(v1, folded1, letters1, total1 & letters1));
+        }
+    }
     for (; p + block <= n; p += block) store(out + p, convert(load(in + p), ~uint64_t{0}));
     if (p < n) {
         const size_t left = n - p;
@@ -67,21 +98,6 @@ template <class S, class = void>
 struct sentence_ahead : std::false_type {};
 template <class S>
 struct sentence_ahead<S, std::void_t<decltype(S::sentence_ahead)>> : std::bool_constant<S::sentence_ahead> {};
-
-// first_after, by one add with carry where the tier has it (add_carry): the
-// carry from chunk to chunk is then one instruction where first_after's two
-// carries take four. (Title's chunks, whose carry is not what binds them,
-// measured slower with it.)
-template <class S = simd>
-MORVEL_INLINE uint64_t sentence_raised(uint64_t letters, uint64_t ends, bool& pending) {
-    if constexpr (has_add_carry<S>::value) {
-        uint64_t total;
-        pending = S::add_carry(~letters, ends, pending, total);
-        return total & letters;
-    } else {
-        return first_after(letters, ends, pending);
-    }
-}
 
 // v with the lanes of `letter` lowered: by the byte select where the tier
 // has one, one instruction in place of two.
@@ -141,11 +157,12 @@ MORVEL_INLINE void sentence_overlapped(const byte* in, byte* out, size_t n, size
     if (done + 128 <= n) {
         const sentence_masks b = sentence_masks_at<m>(in + done + 64);
         sentence_store<m>(out + done, a, pending, previous);
-        a = b;
+        sentence_store<m>(out + done + 64, b, pending, previous);
+        done += 128;
+    } else {
+        sentence_store<m>(out + done, a, pending, previous);
         done += 64;
     }
-    sentence_store<m>(out + done, a, pending, previous);
-    done += 64;
 }
 
 // A span of more than a chunk, on a tier that makes the masks ahead, is its
@@ -157,7 +174,7 @@ template <mode m, class S = simd, if_no_masks<S> = 0>
 inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.capital_pending;
     uint64_t previous = 0;
-    if constexpr (sentence_ahead<simd>::value) {
+    if constexpr (sentence_ahead<S>::value) {
         if (n > 64) {
             size_t done = 0;
             sentence_overlapped<m>(in, out, n, done, pending, previous);
