@@ -79,7 +79,13 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
+    // Read whole, at its size (a file of 512 MiB is held once, not grown into).
     std::vector<char> text;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
+    }
     char chunk[1 << 16];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) != 0;) text.insert(text.end(), chunk, chunk + got);
     std::fclose(f);
