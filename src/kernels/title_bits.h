@@ -13,12 +13,6 @@
 // is. A tier without looks up the few short words of a chunk one by one, by
 // their bytes packed into an integer (minor_word_hash).
 
-template <class S, class = void>
-struct has_look_up : std::false_type {};
-template <class S>
-struct has_look_up<S, std::void_t<decltype(static_cast<void>(S::look_up(typename S::vec{}, typename S::vec{})))>>
-    : std::true_type {};
-
 struct minor_lookup {
     vec first_letter, first, second_letter, second, three_letter, next2, next3;
 };
