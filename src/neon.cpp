@@ -45,6 +45,44 @@ struct simd {
         return vtstq_u8(x, vld1q_u8(weights));
     }
 
+    // A chunk of 64 bytes as four vectors, byte 4i + j in lane i of vector
+    // j (the de-interleaving load and the interleaving store, which cost the
+    // Neoverse and Cortex-A57 models what four loads or stores of 16 bytes
+    // do): the masks of its lanes then pack into one 64-bit mask in the
+    // bytes' order by four inserting shifts and one narrowing shift, where
+    // the blocks' order would take four narrowing shifts and four moves to
+    // give four masks of four bits a byte.
+    static void load4(const byte* p, vec v[4]) {
+        const uint8x16x4_t x = vld4q_u8(p);
+        v[0] = x.val[0];
+        v[1] = x.val[1];
+        v[2] = x.val[2];
+        v[3] = x.val[3];
+    }
+    static void store4(byte* p, const vec v[4]) { vst4q_u8(p, (uint8x16x4_t{{v[0], v[1], v[2], v[3]}})); }
+
+    // Bit 4i + j for lane i of mask j; only bit 7 of each lane counts.
+    static uint64_t bits4(const vec m[4]) {
+        const vec low = vsriq_n_u8(m[1], m[0], 1), high = vsriq_n_u8(m[3], m[2], 1);
+        const vec nibbles = vsriq_n_u8(high, low, 2);  // bits 7 to 4: masks 3 to 0
+        // The narrowing shift takes the high nibble of even lanes, the low
+        // one of odd lanes.
+        const vec both = vsriq_n_u8(nibbles, nibbles, 4);
+        return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(both), 4)), 0);
+    }
+
+    // The case bit in lane i of bit[j] where bit 4i + j of m is set (as
+    // bits4 numbers them): the widening shift puts nibble i of m in lane i,
+    // at bits 4 to 7 in the even lanes and 0 to 3 in the odd ones.
+    static void case_bits4(uint64_t m, vec bit[4]) {
+        const vec nibbles = vreinterpretq_u8_u16(vshll_n_u8(vcreate_u8(m), 4));
+        const vec c = splat(0x20);
+        bit[0] = vandq_u8(vtstq_u8(nibbles, vreinterpretq_u8_u16(vdupq_n_u16(0x0110))), c);
+        bit[1] = vandq_u8(vtstq_u8(nibbles, vreinterpretq_u8_u16(vdupq_n_u16(0x0220))), c);
+        bit[2] = vandq_u8(vtstq_u8(nibbles, vreinterpretq_u8_u16(vdupq_n_u16(0x0440))), c);
+        bit[3] = vandq_u8(vtstq_u8(nibbles, vreinterpretq_u8_u16(vdupq_n_u16(0x0880))), c);
+    }
+
     static vec shift_in(vec v, byte first) { return vextq_u8(vdupq_n_u8(first), v, 15); }
     static vec shift_down(vec v, byte last) { return vextq_u8(v, vdupq_n_u8(last), 1); }
 

@@ -43,6 +43,13 @@ struct has_chunk_case_bits : std::false_type {};
 template <class T>
 struct has_chunk_case_bits<T, std::void_t<decltype(T::chunk_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
     : std::true_type {};
+// A chunk of 64 bytes as four vectors in the tier's own order of its bytes,
+// with its masks as one 64-bit word (load4, store4, bits4, case_bits4).
+template <class T, class = void>
+struct has_four_lanes : std::false_type {};
+template <class T>
+struct has_four_lanes<T, std::void_t<decltype(T::bits4(static_cast<const typename T::vec*>(nullptr)))>>
+    : std::true_type {};
 template <class T, class = void>
 struct has_select : std::false_type {};
 template <class T>
