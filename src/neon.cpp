@@ -52,14 +52,21 @@ struct simd {
     // bytes' order by four inserting shifts and one narrowing shift, where
     // the blocks' order would take four narrowing shifts and four moves to
     // give four masks of four bits a byte.
-    static void load4(const byte* p, vec v[4]) {
+    static void load4(const byte* p, vec& a, vec& b, vec& c, vec& d) {
         const uint8x16x4_t x = vld4q_u8(p);
-        v[0] = x.val[0];
-        v[1] = x.val[1];
-        v[2] = x.val[2];
-        v[3] = x.val[3];
+        a = x.val[0];
+        b = x.val[1];
+        c = x.val[2];
+        d = x.val[3];
     }
-    static void store4(byte* p, const vec v[4]) { vst4q_u8(p, (uint8x16x4_t{{v[0], v[1], v[2], v[3]}})); }
+    static void store4(byte* p, vec a, vec b, vec c, vec d) {
+        uint8x16x4_t x;
+        x.val[0] = a;
+        x.val[1] = b;
+        x.val[2] = c;
+        x.val[3] = d;
+        vst4q_u8(p, x);
+    }
 
     // Bit 4i + j for lane i of mask j; only bit 7 of each lane counts.
     static uint64_t bits4(const vec m[4]) {
@@ -83,6 +90,14 @@ struct simd {
         bit[3] = vandq_u8(vtstq_u8(nibbles, vreinterpretq_u8_u16(vdupq_n_u16(0x0880))), c);
     }
 
+    static vec sub(vec a, vec b) { return vsubq_u8(a, b); }
+    // 32 entries; each lane's by its index, 0 for an index of 32 or more.
+    using table32_type = uint8x16x2_t;
+    static table32_type table32(const byte* entries) { return vld1q_u8_x2(entries); }
+    static vec look_up32(table32_type table, vec index) { return vqtbl2q_u8(table, index); }
+    // The low four bits of each lane of low, and above them those of high.
+    static vec join_nibbles(vec low, vec high) { return vsliq_n_u8(low, high, 4); }
+
     static vec shift_in(vec v, byte first) { return vextq_u8(vdupq_n_u8(first), v, 15); }
     static vec shift_down(vec v, byte last) { return vextq_u8(v, vdupq_n_u8(last), 1); }
 
@@ -92,6 +107,8 @@ struct simd {
     static vec table(const byte* entries) { return vld1q_u8(entries); }
     static vec nibble_index(vec v) { return vandq_u8(v, splat(0x0F)); }
     static vec look_up(vec table, vec index) { return vqtbl1q_u8(table, index); }
+    // The same where the index is below 16; elsewhere the lane of fallback.
+    static vec look_up_or(vec fallback, vec table, vec index) { return vqtbx1q_u8(fallback, table, index); }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #define MORVEL_INLINE inline __attribute__((always_inline))
 #endif
 
+
 using vec = simd::vec;
 constexpr size_t block = simd::width;
 
@@ -50,6 +51,15 @@ struct has_four_lanes : std::false_type {};
 template <class T>
 struct has_four_lanes<T, std::void_t<decltype(T::bits4(static_cast<const typename T::vec*>(nullptr)))>>
     : std::true_type {};
+// The type of the trait's 32-entry tables (table32), where it has them.
+template <class T, class = void>
+struct simd_table32 {
+    using type = typename T::vec;
+};
+template <class T>
+struct simd_table32<T, std::void_t<typename T::table32_type>> {
+    using type = typename T::table32_type;
+};
 template <class T, class = void>
 struct has_select : std::false_type {};
 template <class T>

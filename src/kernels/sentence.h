@@ -73,7 +73,7 @@ struct sentence_lanes {
 template <mode m, class S = simd>
 MORVEL_INLINE sentence_lanes sentence_four(const byte* in) {
     vec v[4], letter[4], ends[4];
-    S::load4(in, v);
+    S::load4(in, v[0], v[1], v[2], v[3]);
     // By hand: GCC at -O2 keeps a loop over the four.
     letter[0] = letters(v[0]), letter[1] = letters(v[1]), letter[2] = letters(v[2]), letter[3] = letters(v[3]);
     ends[0] = sentence_end_lanes<m>(v[0]), ends[1] = sentence_end_lanes<m>(v[1]);
@@ -95,9 +95,8 @@ MORVEL_INLINE void sentence_four_store(sentence_lanes& c, byte* out, unsigned sk
     const uint64_t raise = first_after(c.letters >> skip, c.ends >> skip, pending);
     vec bit[4];
     S::case_bits4(with_overlap(raise, skip, previous, 64), bit);
-    c.lowered[0] = v_xor(c.lowered[0], bit[0]), c.lowered[1] = v_xor(c.lowered[1], bit[1]);
-    c.lowered[2] = v_xor(c.lowered[2], bit[2]), c.lowered[3] = v_xor(c.lowered[3], bit[3]);
-    S::store4(out, c.lowered);
+    S::store4(out, v_xor(c.lowered[0], bit[0]), v_xor(c.lowered[1], bit[1]), v_xor(c.lowered[2], bit[2]),
+              v_xor(c.lowered[3], bit[3]));
     previous = raise;
 }
 
