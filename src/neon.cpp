@@ -96,7 +96,13 @@ struct simd {
     static table32_type table32(const byte* entries) { return vld1q_u8_x2(entries); }
     static vec look_up32(table32_type table, vec index) { return vqtbl2q_u8(table, index); }
     // The low four bits of each lane of low, and above them those of high.
-    static vec join_nibbles(vec low, vec high) { return vsliq_n_u8(low, high, 4); }
+    static vec join_nibbles(vec low, vec high) {
+#if defined(MORVEL_EMULATED)
+        return vorrq_u8(vandq_u8(low, splat(0x0F)), vshlq_n_u8(high, 4));  // SIMD Everywhere has no vsliq_n_u8
+#else
+        return vsliq_n_u8(low, high, 4);
+#endif
+    }
 
     static vec shift_in(vec v, byte first) { return vextq_u8(vdupq_n_u8(first), v, 15); }
     static vec shift_down(vec v, byte last) { return vextq_u8(v, vdupq_n_u8(last), 1); }

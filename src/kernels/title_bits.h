@@ -126,16 +126,17 @@ inline uint64_t minor_words_among(const byte* in, size_t n, size_t base, uint64_
     return minor;
 }
 
-// A chunk's letters to raise, from the masks of its word ends, letters and
-// text ends, and of the lanes that may start a minor word of each length
-// (with look-ups; without, the words are looked up here); `ends`,
-// `raised_before` and `pending` as title_chunk has them, and updated.
+// A chunk's letters to raise, from whether the byte before it ends a word
+// (`before`), the masks of its word ends, letters and text ends, and of the
+// lanes that may start a minor word of each length (with look-ups; without,
+// the words are looked up here); `ends`, `raised_before` and `pending` as
+// title_chunk has them, and updated.
 template <mode m, bool edge, class S = simd>
-MORVEL_INLINE uint64_t title_chunk_raise(const byte* in, size_t n, const chunk_span& span, uint64_t word_ends,
-                                         uint64_t letter, uint64_t text_ends, uint64_t one, uint64_t two,
-                                         uint64_t three, uint64_t& ends, uint64_t& raised_before, bool& pending) {
+MORVEL_INLINE uint64_t title_chunk_raise(const byte* in, size_t n, const chunk_span& span, uint64_t before,
+                                         uint64_t word_ends, uint64_t letter, uint64_t text_ends, uint64_t one,
+                                         uint64_t two, uint64_t three, uint64_t& ends, uint64_t& raised_before,
+                                         bool& pending) {
     constexpr bool look_ups = has_look_up<S>::value;
-    const uint64_t before = (ends >> (63 - span.skip)) & 1;
     // The ends of the three bytes past the chunk, bit j for the byte j
     // after: past the span, ends.
     uint64_t ahead = 7;
@@ -189,6 +190,7 @@ template <mode m, bool edge, int fixed_blocks = 0, class S = simd>
 MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_span& span, const minor_lookup& t,
                                uint64_t& ends, uint64_t& raised_before, bool& pending) {
     constexpr bool look_ups = has_look_up<S>::value;
+    const uint64_t before = (ends >> (63 - span.skip)) & 1;
     const int blocks = fixed_blocks != 0 ? fixed_blocks : span.blocks;
     vec lowered[4];
     uint64_t word_ends = 0, letter = 0, text_ends = 0, one = 0, two = 0, three = 0;
@@ -218,8 +220,8 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
         }
     }
     const uint64_t raise =
-        title_chunk_raise<m, edge, S>(in, n, span, word_ends, letter, text_ends, one, two, three, ends, raised_before,
-                                      pending);
+        title_chunk_raise<m, edge, S>(in, n, span, before, word_ends, letter, text_ends, one, two, three, ends,
+                                      raised_before, pending);
     vec bit[4];
     if constexpr (fixed_blocks != 0) {
         for (int k = 0; k < blocks; ++k) bit[k] = v_and(simd::from_bits(raise >> span.offset[k]), splat(case_bit));
@@ -318,7 +320,8 @@ MORVEL_INLINE void title_four(const byte* in, byte* out, size_t n, size_t base, 
     minor_pair_lanes<S>(code[2], code[3], pair[2], pair[3], t, one[2], two[2], three[2]);
     minor_pair_lanes<S>(code[3], code3_1, pair[3], pair3_1, t, one[3], two[3], three[3]);
     const uint64_t raise =
-        title_chunk_raise<m, edge, S>(in, n, whole_chunk_at(base, skip), word_ends, letter_bits, text_ends,
+        title_chunk_raise<m, edge, S>(in, n, whole_chunk_at(base, skip), (ends >> (63 - skip)) & 1, word_ends,
+                                      letter_bits, text_ends,
                                       S::bits4(one), S::bits4(two), S::bits4(three), ends, raised_before, pending);
     vec bit[4];
     S::case_bits4(raise, bit);
