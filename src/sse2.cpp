@@ -84,5 +84,4 @@ struct simd {
 }  // namespace
 }  // namespace morvel::MORVEL_TIER
 
-#define MORVEL_TIER_TABLE_LOOKUPS 0
 #include "kernels/all.h"

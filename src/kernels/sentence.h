@@ -5,31 +5,30 @@
 // carry out of bit 63 is the pending capital of the next chunk. The end of a
 // text (a NUL, and by lines a newline) sends a carry as a terminator does.
 // The raised letters go back into the lanes before the chunk is stored.
-#if MORVEL_TIER_MASKS
 // With mask registers a chunk is one block, whose masks stay bits from the
 // compares to the store; the span's last bytes, fewer than a block, are
 // loaded and stored by their lanes alone.
-template <mode m>
+template <mode m, class S = simd, if_masks<S> = 0>
 inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     static constexpr byte_table64 sentence_ends = table64_of(with_text_ends(terminators, m));
     static_assert(sentence_ends.exact, "NUL, newline and the terminators differ in their low six bits");
-    const vec ends = simd::table64(sentence_ends.entry);
+    const vec ends = S::table64(sentence_ends.entry);
     bool pending = state.capital_pending;
     const auto convert = [&](vec v, uint64_t lanes) {
         const vec folded = v_or(v, splat(case_bit));
-        const uint64_t letters = letter_bits(folded);
-        const uint64_t raise = first_after(letters, in_set_bits(v, ends) & lanes, pending);
-        return simd::recase(v, folded, letters, raise);
+        const uint64_t letters = letter_bits<S>(folded);
+        const uint64_t raise = first_after(letters, in_set_bits<S>(v, ends) & lanes, pending);
+        return S::recase(v, folded, letters, raise);
     };
     size_t p = 0;
     for (; p + block <= n; p += block) store(out + p, convert(load(in + p), ~uint64_t{0}));
     if (p < n) {
         const size_t left = n - p;
-        simd::store_first(out + p, convert(simd::load_first(in + p, left), low_bits(static_cast<unsigned>(left))), left);
+        S::store_first(out + p, convert(S::load_first(in + p, left), low_bits(static_cast<unsigned>(left))), left);
     }
     state.capital_pending = pending;
 }
-#else
+
 // One chunk, of `blocks` blocks where that is not 0, else of span.blocks;
 // `previous` holds the letters raised in the chunk before, bit k for its
 // byte k, and becomes this chunk's.
@@ -123,7 +122,7 @@ MORVEL_INLINE void sentence_fours(const byte* in, byte* out, size_t n, bool& pen
 // A span shorter than a chunk is one chunk whose blocks are all there: one
 // or two blocks (the second overlapping the first), or chunk_blocks of them
 // at min(block * k, n - block), the last overlapping the one before.
-template <mode m>
+template <mode m, class S = simd, if_no_masks<S> = 0>
 inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.capital_pending;
     if constexpr (has_four_lanes<simd>::value) {
@@ -148,7 +147,6 @@ inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     }
     state.capital_pending = pending;
 }
-#endif
 
 MORVEL_INLINE size_t sentence_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     return by_mode(m, [&](auto k) {
@@ -159,4 +157,4 @@ MORVEL_INLINE size_t sentence_span(const byte* in, byte* out, size_t n, carry& s
 
 // With mask registers the last bytes are loaded by their lanes, so any span
 // will do; without, a chunk's blocks need a block of the span.
-constexpr size_t sentence_shortest = MORVEL_TIER_MASKS ? 1 : block;
+constexpr size_t sentence_shortest = has_mask_registers<simd>::value ? 1 : block;

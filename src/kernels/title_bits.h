@@ -13,12 +13,6 @@
 // is. A tier without looks up the few short words of a chunk one by one, by
 // their bytes packed into an integer (minor_word_hash).
 
-template <class S, class = void>
-struct has_look_up : std::false_type {};
-template <class S>
-struct has_look_up<S, std::void_t<decltype(static_cast<void>(S::look_up(typename S::vec{}, typename S::vec{})))>>
-    : std::true_type {};
-
 struct minor_lookup {
     vec first_letter, first, second_letter, second, three_letter, next2, next3;
 };
@@ -39,14 +33,9 @@ inline minor_lookup load_minor_lookup() {
 // The lanes of one block that start a minor word, given the masks of the
 // ends one to three bytes on: by look-ups, from the block v and the blocks
 // one and two bytes on.
-// As masks of lanes: of the words of one letter, of the lanes that start no
-// word of two, and of the words of three letters.
-struct minor_lanes {
-    vec one, not_two, three;
-};
-
 template <class S = simd>
-inline minor_lanes minor_word_lanes(vec v, vec x1, vec x2, const minor_lookup& t) {
+inline void minor_word_bits(vec v, vec x1, vec x2, const minor_lookup& t, uint64_t& one, uint64_t& two,
+                            uint64_t& three) {
     const vec folded = v_or(v, splat(case_bit));
     const vec folded1 = v_or(x1, splat(case_bit));
     const vec folded2 = v_or(x2, splat(case_bit));
@@ -56,17 +45,9 @@ inline minor_lanes minor_word_lanes(vec v, vec x1, vec x2, const minor_lookup& t
     const vec three_letters = v_and(v_and(S::eq(S::look_up(t.three_letter, i0), folded),
                                           S::eq(S::look_up(t.next2, i0), folded1)),
                                     S::eq(S::look_up(t.next3, i0), folded2));
-    // bit 7 of first: the word of one letter
-    return {S::negative(first), S::eq(v_and(first, second), splat(0)), three_letters};
-}
-
-template <class S = simd>
-inline void minor_word_bits(vec v, vec x1, vec x2, const minor_lookup& t, uint64_t& one, uint64_t& two,
-                            uint64_t& three) {
-    const minor_lanes minor = minor_word_lanes<S>(v, x1, x2, t);
-    one = S::bits(minor.one);
-    two = ~S::bits(minor.not_two) & low_bits(block);
-    three = S::bits(minor.three);
+    one = S::bits(S::negative(first));  // bit 7: the word of one letter
+    two = ~S::bits(S::eq(v_and(first, second), splat(0))) & low_bits(block);
+    three = S::bits(three_letters);
 }
 
 // The four bytes from `at`; for a word within three bytes of the end of the
