@@ -70,6 +70,11 @@ inline size_t title_codes(const byte* in, byte* out, size_t n, size_t at) {
     vec separators = title_separator_compares<S>(load(in + at));
     vec codes = letter_codes<S>(load(in + at), t);
     vec high_codes = S::nibble_up(codes);
+    // Two blocks a pass: V8 checks for an interrupt and reloads from its
+    // stack what it keeps there at the top of every pass.
+#if defined(__clang__)
+#pragma clang loop unroll_count(2)
+#endif
     for (; at + 2 * block <= n; at += block) {
         const vec next = load(in + at + block);
         const vec next_separators = title_separator_compares<S>(next);
