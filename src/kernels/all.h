@@ -112,6 +112,7 @@
 //   concat_down<k>(a, b)        lanes k to k + 15 of a and then b
 //   nibble_up(v)                each lane's byte, below 16, moved to its high
 //                               four bits
+//   average(a, b)               each lane's (a + b + 1) / 2, unsigned
 //
 // A tier with mask registers and 64-entry byte permutes (a vector of 64
 // lanes; has_mask_registers, found by eq_bits and load_first) has table
