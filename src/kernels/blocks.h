@@ -23,7 +23,7 @@ template <class Block>
 inline void store_blocks(byte* out, size_t n, size_t first, bool odd_start, Block block_at) {
     size_t i = first - reinterpret_cast<std::uintptr_t>(out + first) % block;
     const vec odd = phase(i + odd_start);
-    for (; i + 4 * block <= n; i += 4 * block) {
+    for (size_t groups = (n - i) / (4 * block); groups > 0; --groups, i += 4 * block) {
         const vec a = block_at(i, odd), b = block_at(i + block, odd);
         const vec c = block_at(i + 2 * block, odd), d = block_at(i + 3 * block, odd);
         store(out + i, a);
