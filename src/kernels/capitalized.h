@@ -13,9 +13,12 @@ inline vec capitalized_v(vec v, vec before) {
     const vec entries = simd::look_up64(simd::table64(word_ends.entry), before);
     return simd::recase(v, folded, letters, simd::eq_bits_in(letters, entries, before));
 #else
-    const vec bit = letter_case_bit(v);
-    const vec start = v_and(word_end_lanes<m>(before), bit);
-    return v_xor(v_or(v, bit), start);  // lowered, then the starts raised
+    // A letter changes case where it is a capital inside a word or a small
+    // letter after a separator: the capitals among the bytes whose case bit
+    // is flipped after a separator. One range test, and no letter test of
+    // its own.
+    const vec after_end = v_and(word_end_lanes<m>(before), splat(case_bit));
+    return v_xor(v, case_bit_in_range(v_xor(v, after_end), 'A', 26));
 #endif
 }
 
@@ -50,11 +53,16 @@ MORVEL_INLINE void capitalized_form(const byte* in, byte* out, size_t n, carry& 
 }
 #endif
 
+// Each mode's form called by name rather than through by_mode's lambda,
+// which GCC left out of line in the SSE2 unit (a call and a closure on the
+// stack for every text, as much as a 16-byte text's conversion).
 MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
-    return by_mode(m, [&](auto k) {
-        capitalized_form<k.value>(in, out, n, state);
-        return n;
-    });
+    switch (m) {
+        case mode::lines: capitalized_form<mode::lines>(in, out, n, state); break;
+        case mode::nul_free: capitalized_form<mode::nul_free>(in, out, n, state); break;
+        default: capitalized_form<mode::whole>(in, out, n, state); break;
+    }
+    return n;
 }
 
 // With mask registers the last bytes are loaded by their lanes, so any span
