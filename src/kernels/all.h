@@ -115,6 +115,7 @@
 #endif
 
 #include <type_traits>
+#include <utility>
 
 namespace morvel::MORVEL_TIER {
 namespace {

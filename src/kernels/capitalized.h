@@ -47,7 +47,9 @@ template <mode m>
 MORVEL_INLINE void capitalized_form(const byte* in, byte* out, size_t n, carry& state) {
     const vec first = load(in);
     store(out, capitalized_v<m>(first, simd::shift_in(first, before_span(state.after_separator))));
-    store_blocks(out, n, block, false,
+    // Four blocks a group: eight, with their second loads and separator
+    // tests, left the SSE2 tier short of registers (a tenth slower).
+    store_blocks<4>(out, n, block, false,
                  [in](size_t at, vec) { return capitalized_v<m>(load(in + at), load(in + at - 1)); });
     state.after_separator = is_word_separator(in[n - 1]) || ends_text(in[n - 1], m);
 }
