@@ -6,14 +6,17 @@
     scripts/performance-tables.py --check-counts  # CI: docs/performance.md's counts are HEAD's
     scripts/performance-tables.py --counts        # write the instruction counts alone (no timing)
 
-It builds the release preset, runs scripts/callgrind-counts.sh and
-scripts/bench-report.py once (every tier the build and the CPU have, and the
+It builds the release and release-o2 presets, runs scripts/callgrind-counts.sh and
+scripts/bench-report.py on each build (every tier the build and the CPU have, and the
 chart docs/performance-tiers.svg), and writes each figure between a
 `<!-- generated: NAME -->` line and the next `<!-- end generated -->` line:
 
     docs/performance.md  counts     instructions per 32 bytes, from callgrind-counts.sh
                          benchmark  every export as a multiple of the frame, from bench-report.py
                          chart      the caption of the chart drawn by the same run
+                         benchmark-o2
+                                    the same table for the release-o2 preset's build (-O2),
+                                    measured right after it
     README.md            readme     ns per 32 bytes and the multiple of the frame at 4 KiB,
                                     from the same run
 
@@ -38,6 +41,7 @@ PERFORMANCE = os.path.join(ROOT, "docs", "performance.md")
 README = os.path.join(ROOT, "README.md")
 CHART = os.path.join(ROOT, "docs", "performance-tiers.svg")
 BUILD = os.path.join(ROOT, "build", "release")
+BUILD_O2 = os.path.join(ROOT, "build", "release-o2")
 # What the figures depend on: a change here not yet committed is named beside the commit.
 MEASURED = ["src", "include", "cmake", "bench", "CMakeLists.txt", "CMakePresets.json",
             "scripts/callgrind-counts.sh", "scripts/bench-report.py"]
@@ -53,9 +57,9 @@ def say(text):
     print("-- " + text, file=sys.stderr, flush=True)
 
 
-def build():
-    say("the release preset (build/release)")
-    for command in (["cmake", "--preset", "release"], ["cmake", "--build", "--preset", "release"]):
+def build(preset="release"):
+    say(f"the {preset} preset (build/{preset})")
+    for command in (["cmake", "--preset", preset], ["cmake", "--build", "--preset", preset]):
         subprocess.run(command, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
 
 
@@ -170,18 +174,28 @@ def regenerate_counts():
     write_counts(commit(), *counts(), machine.split("; the tiers measured")[0])
 
 
-def regenerate(args):
-    build()
-    measured = commit()
-    columns, rows = counts()
-
-    work = tempfile.mkdtemp(prefix="morvel-performance-")
-    command = [sys.executable, "scripts/bench-report.py", "--quiet", "--out", os.path.join(work, "run.json"),
-               "--chart", CHART, "--bench", os.path.join(BUILD, "bench", "morvel_bench")]
+def bench_report(args, build_dir, extra):
+    """bench-report.py's lines for one build."""
+    command = [sys.executable, "scripts/bench-report.py", "--quiet", "--bench",
+               os.path.join(build_dir, "bench", "morvel_bench")] + extra
     if args.cpu is not None:
         command += ["--cpu", str(args.cpu)]
     say(" ".join(command[1:]) + "   (a few minutes)")
     out = subprocess.run(command, cwd=ROOT, check=True, capture_output=True, text=True).stdout.splitlines()
+    while out and not out[-1].strip():
+        out.pop()
+    return out
+
+
+def regenerate(args):
+    build()
+    if args.level == "both":
+        build("release-o2")
+    measured = commit()
+    columns, rows = counts()
+
+    work = tempfile.mkdtemp(prefix="morvel-performance-")
+    out = bench_report(args, BUILD, ["--out", os.path.join(work, "run.json"), "--chart", CHART])
     machine = out[0]
     cpu = args.cpu if args.cpu is not None else report.last_cpu()
     report.read_tiers(os.path.join(BUILD, "bench", "morvel_bench"))  # the build's tiers, fastest first
@@ -191,9 +205,12 @@ def regenerate(args):
     where = f"commit {measured}; {machine} Pinned to CPU {cpu}; the release preset; `{SCRIPT}`."
     toolchain = machine.split("; the tiers measured")[0]
     write_counts(measured, columns, rows, toolchain)
-    while out and not out[-1].strip():
-        out.pop()
     write(PERFORMANCE, "benchmark", ["Measured at " + where, ""] + out[2:])
+    if args.level == "both":
+        o2 = bench_report(args, BUILD_O2, [])
+        where_o2 = f"commit {measured}; {o2[0]} Pinned to CPU {cpu}; the release-o2 preset; `{SCRIPT}`."
+        write(PERFORMANCE, "benchmark-o2", ["Measured at " + where_o2 + " right after the table above.",
+                                            ""] + o2[2:])
     write(PERFORMANCE, "chart", ["Drawn by the run of the benchmark's table above, at " + where])
     write(README, "readme", ["Measured at " + where + " Each figure is the median of 25 interleaved "
                              "repetitions at the slowest of four input offsets.", ""] + readme_table(runs))
@@ -207,6 +224,9 @@ def main():
     p.add_argument("--counts", action="store_true",
                    help="write docs/performance.md's instruction counts alone, with no timing")
     p.add_argument("--cpu", type=int, help="pin the benchmark to this CPU (default: bench-report.py's)")
+    p.add_argument("--level", choices=["both", "O3"], default="both",
+                   help="both: the release preset's table (-O3) and then the release-o2 preset's (-O2); "
+                        "O3: the first alone (default: both)")
     p.add_argument("--build", help="with --check-counts, count this release build's library as it is built "
                                    "(the release preset's test counts) instead of building build/release")
     args = p.parse_args()

@@ -95,5 +95,4 @@ struct simd {
 }  // namespace
 }  // namespace morvel::MORVEL_TIER
 
-#define MORVEL_TIER_TABLE_LOOKUPS 1
 #include "kernels/all.h"

@@ -161,6 +161,4 @@ private:
 }  // namespace
 }  // namespace morvel::MORVEL_TIER
 
-#define MORVEL_TIER_TABLE_LOOKUPS 1
-#define MORVEL_TIER_MASKS 1
 #include "kernels/all.h"

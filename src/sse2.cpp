@@ -90,5 +90,4 @@ struct simd {
 }  // namespace
 }  // namespace morvel::MORVEL_TIER
 
-#define MORVEL_TIER_TABLE_LOOKUPS 0
 #include "kernels/all.h"

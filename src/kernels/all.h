@@ -14,7 +14,9 @@
 //                  span stops, where its first word starts) one of
 //   title_masks.h    the form for tiers with mask registers
 //   title_bits.h     the form for tiers whose compares give their masks as
-//                    bits in one instruction (SSE2, AVX2)
+//                    bits in one instruction (SSE2, AVX2), and for spans of
+//                    a chunk or more on tiers that load a chunk as four
+//                    vectors (NEON)
 //   title_codes.h    the loop of letter codes for a text with no NUL, which
 //   title_lanes.h    the form in the lanes takes where the trait has its
 //                    operations, for tiers whose masks cost several
@@ -25,11 +27,14 @@
 // NAME_v converts one vector of lanes in that style.
 //
 // A tier unit sets MORVEL_TIER to MORVEL_TIER_NAMESPACE(<tier>) (tiers.h),
-// defines its trait `simd` in namespace morvel::MORVEL_TIER, sets
-// MORVEL_TIER_TABLE_LOOKUPS to 1 when its trait
-// has 16-entry table look-ups (0 when not), and then includes this file. The
-// trait has, with vec its vector of `width` bytes (16, 32 or 64) and a "mask"
-// a vec of 0xFF and 0 lanes:
+// defines its trait `simd` in namespace morvel::MORVEL_TIER, and then
+// includes this file. What the tier has beyond the members every trait has
+// is found from its trait's members (common.h: has_look_up,
+// has_mask_registers, has_chunk_case_bits, has_select, bits_take_several;
+// title_codes.h: has_letter_codes), and each form that needs an optional
+// member is a template over the trait, compiled only for a trait that has
+// it. The trait has, with vec its vector of `width` bytes (16, 32 or 64) and
+// a "mask" a vec of 0xFF and 0 lanes:
 //
 //   width                       constexpr size_t, the bytes of a vec
 //   from_per_byte, from_by_words
@@ -59,7 +64,7 @@
 //   select(mask, a, b)          the lanes of a where the mask is set, of b
 //                               elsewhere, in one instruction
 //
-// and, with table look-ups:
+// and, with table look-ups (has_look_up, found by table and look_up):
 //
 //   negative(v)                 the mask of lanes with bit 7 set
 //   shift_down(v, c)            the lanes moved down by one, c entering the top
@@ -69,22 +74,47 @@
 //                               bit 7 of its index is set
 //
 // and, where gathering a mask's bits takes several operations, so that title
-// keeps to the lanes (title_lanes.h):
+// keeps to the lanes (title_lanes.h; bits_take_several):
 //
 //   bits_take_several           constexpr bool, true
 //
-// and, for title_codes.h's loop, which such a tier with these takes:
+// and, where such a tier loads a chunk of 64 bytes as four vectors in an order
+// of its own whose masks pack into one 64-bit mask cheaply, so that
+// sentence and title (title_bits.h) take their chunk masks from it
+// (has_four_lanes, found by bits4):
+//
+//   load4(p, a, b, c, d), store4(p, a, b, c, d)
+//                               the chunk as four vectors, in the tier's order
+//   bits4(masks)                uint64_t, bit k for byte k of the chunk, from
+//                               the four masks of its vectors
+//   case_bits4(m, bit)          the case bit in the lane of byte k of bit[]
+//                               where bit k of m is set
+//   sub(a, b), table32(entries), look_up32(t, index)
+//                               32 entries; each lane's by its index, 0 for
+//                               an index of 32 or more (table32_type, the
+//                               type of such a table)
+//   join_nibbles(low, high)     each lane's low four bits of low, and above
+//                               them those of high
+//   look_up_or(fallback, t, index)
+//                               look_up where the index is below 16, else the
+//                               lane of fallback
+//
+// and, for title_codes.h's loop, which such a tier with these takes
+// (has_letter_codes, found by look_up_below_16):
 //
 //   sub(a, b)                   each lane's byte difference
 //   look_up_below_16(t, index)  each lane's entry by its index, 0 for an index
 //                               of 16 or more
 //   concat_down<k>(a, b)        lanes k to k + 15 of a and then b
+//   nibble_up(v)                each lane's byte, below 16, moved to its high
+//                               four bits
 //
 // A tier with mask registers and 64-entry byte permutes (a vector of 64
-// lanes) also sets MORVEL_TIER_MASKS to 1, and sentence, capitalized and
-// title then keep their masks as uint64_t (bit k for lane k) from the
-// compare to the store, and sentence, capitalized and title take spans of
-// any length.
+// lanes; has_mask_registers, found by eq_bits and load_first) has table
+// look-ups too, and sentence, capitalized, alternating and title then keep
+// their masks as uint64_t (bit k for lane k) from the compare to the store,
+// and every style loads and stores a span's last bytes by their lanes, so
+// that sentence, capitalized and title take spans of any length.
 // Its trait has, besides:
 //
 //   eq_bits(a, b), eq_bits_in(lanes, a, b)
@@ -103,15 +133,17 @@
 //                               v with the lanes of `letters` lowered to those
 //                               of `folded` (v with the case bit set), then
 //                               those of `raise` raised
+//   one_back(before, v), ahead<j>(v, next)
+//                               the bytes one back from each lane (lane 0's
+//                               the top lane of the block before), and j = 1
+//                               or 2 ahead (past the top, the block after's)
+//   least(a, b)                 each lane's unsigned minimum
+//   in_register(bits)           bits kept in a general register
 //
 // Everything here has internal linkage, so no function compiled for one tier
 // can stand in for another's.
-#if !defined(MORVEL_TIER) || !defined(MORVEL_TIER_TABLE_LOOKUPS)
-#error "a tier unit defines MORVEL_TIER and MORVEL_TIER_TABLE_LOOKUPS before it includes kernels/all.h"
-#endif
-
-#ifndef MORVEL_TIER_MASKS
-#define MORVEL_TIER_MASKS 0
+#if !defined(MORVEL_TIER)
+#error "a tier unit defines MORVEL_TIER before it includes kernels/all.h"
 #endif
 
 #include <type_traits>
@@ -131,6 +163,8 @@ namespace {
 
 static_assert(simd::from_per_byte >= 1 && simd::from_by_words >= 1, "a tier is taken for a text of one byte or more");
 static_assert(title_shortest >= 1, "a title span reads its last byte");
+static_assert(!has_mask_registers<simd>::value || (block == 64 && has_look_up<simd>::value),
+              "a trait with mask registers has 64 lanes and table look-ups");
 
 }  // namespace
 

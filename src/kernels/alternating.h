@@ -53,30 +53,28 @@ inline uint64_t odd_places_of(uint64_t ends, uint64_t& odd, unsigned w) {
     return odd_places;
 }
 
-#if MORVEL_TIER_MASKS
 // With mask registers a chunk is one block, whose letters are lowered and
 // those at odd places raised under masks; the span's last bytes, fewer than
 // a block, are loaded and stored by their lanes alone.
-template <mode m>
+template <mode m, class S = simd, if_masks<S> = 0>
 inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state) {
     uint64_t odd = state.odd ? 1 : 0;
     const auto convert = [&](vec v, unsigned w) {
         const uint64_t odd_places = odd_places_of(text_end_bits<m>(v) & low_bits(w), odd, w);
         const vec folded = v_or(v, splat(case_bit));
-        const uint64_t letters = letter_bits(folded);
-        return simd::recase(v, folded, letters, letters & odd_places);
+        const uint64_t letters = letter_bits<S>(folded);
+        return S::recase(v, folded, letters, letters & odd_places);
     };
     size_t p = 0;
     for (; p + block <= n; p += block) store(out + p, convert(load(in + p), 64));
     if (p < n) {
         const unsigned left = static_cast<unsigned>(n - p);
-        simd::store_first(out + p, convert(simd::load_first(in + p, left), left), left);
+        S::store_first(out + p, convert(S::load_first(in + p, left), left), left);
     }
     state.odd = odd != 0;
     return n;
 }
-#else
-template <mode m>
+template <mode m, class S = simd, if_no_masks<S> = 0>
 inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state) {
     uint64_t odd = state.odd ? 1 : 0;
     uint64_t previous = 0;
@@ -91,7 +89,6 @@ inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state
     state.odd = odd != 0;
     return n;
 }
-#endif
 
 MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
     if (m == mode::lines) return alternating_ends<mode::lines>(in, out, n, state);

@@ -9,6 +9,7 @@
 #define MORVEL_INLINE inline __attribute__((always_inline))
 #endif
 
+
 using vec = simd::vec;
 constexpr size_t block = simd::width;
 
@@ -36,28 +37,78 @@ inline uint64_t low_bits(unsigned count) { return count >= 64 ? ~uint64_t{0} : (
 constexpr uint64_t even_bits = 0x5555555555555555ull;
 constexpr uint64_t odd_bits = ~even_bits;
 
-// The optional operations of a trait (all.h), found by their names; a trait
-// without one gets a form written with the others.
+// What a tier's trait has, found by the names of its members (all.h lists
+// them): a form that needs an optional member is a template over the trait,
+// S, so that a tier whose trait lacks the member never compiles it, and a
+// trait without one gets a form written with the others.
+//
+// 16-entry table look-ups (table, nibble_index, look_up; with them negative
+// and shift_down).
+template <class T, class = void>
+struct has_look_up : std::false_type {};
+template <class T>
+struct has_look_up<T, std::void_t<decltype(static_cast<void>(T::look_up(T::table(nullptr), typename T::vec{})))>>
+    : std::true_type {};
+// Mask registers (eq_bits, load_first and the rest of their list in all.h):
+// sentence, capitalized, alternating, title and the per-byte styles keep
+// their masks as uint64_t from the compare to the store and load a span's
+// last bytes by their lanes.
+template <class T, class = void>
+struct has_mask_registers : std::false_type {};
+template <class T>
+struct has_mask_registers<T, std::void_t<decltype(T::eq_bits(typename T::vec{}, typename T::vec{})),
+                                         decltype(static_cast<void>(T::load_first(nullptr, 0)))>>
+    : std::true_type {};
+// The forms of a style for traits with and without mask registers are two
+// templates of one name over S, each enabled by one of these.
+template <class S>
+using if_masks = std::enable_if_t<has_mask_registers<S>::value, int>;
+template <class S>
+using if_no_masks = std::enable_if_t<!has_mask_registers<S>::value, int>;
 template <class T, class = void>
 struct has_chunk_case_bits : std::false_type {};
 template <class T>
 struct has_chunk_case_bits<T, std::void_t<decltype(T::chunk_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
     : std::true_type {};
+// A chunk of 64 bytes as four vectors in the tier's own order of its bytes,
+// with its masks as one 64-bit word (load4, store4, bits4, case_bits4).
+template <class T, class = void>
+struct has_four_lanes : std::false_type {};
+template <class T>
+struct has_four_lanes<T, std::void_t<decltype(T::bits4(static_cast<const typename T::vec*>(nullptr)))>>
+    : std::true_type {};
+// The type of the trait's 32-entry tables (table32), where it has them.
+template <class T, class = void>
+struct simd_table32 {
+    using type = typename T::vec;
+};
+template <class T>
+struct simd_table32<T, std::void_t<typename T::table32_type>> {
+    using type = typename T::table32_type;
+};
 template <class T, class = void>
 struct has_select : std::false_type {};
 template <class T>
 struct has_select<
     T, std::void_t<decltype(static_cast<void>(T::select(typename T::vec{}, typename T::vec{}, typename T::vec{})))>>
     : std::true_type {};
+// Whether gathering a mask's bits takes the tier several operations (the
+// trait's bits_take_several): title then keeps to the lanes (title_lanes.h),
+// whose loop gathers none, where the others take title_bits.h's chunk masks.
+template <class S, class = void>
+struct bits_take_several : std::false_type {};
+template <class S>
+struct bits_take_several<S, std::void_t<decltype(S::bits_take_several)>> : std::bool_constant<S::bits_take_several> {};
 
 // The bits of the lanes where a and b are equal, bit k for lane k; with mask
 // registers, the compare's own.
+template <class S = simd>
 inline uint64_t equal_bits(vec a, vec b) {
-#if MORVEL_TIER_MASKS
-    return simd::eq_bits(a, b);
-#else
-    return simd::bits(simd::eq(a, b));
-#endif
+    if constexpr (has_mask_registers<S>::value) {
+        return S::eq_bits(a, b);
+    } else {
+        return simd::bits(simd::eq(a, b));
+    }
 }
 
 // Either case: setting the case bit folds capitals onto small letters.
@@ -104,23 +155,22 @@ constexpr byte_table<N> byte_table_of(const byte_set& set) {
     return t;
 }
 
-#if MORVEL_TIER_TABLE_LOOKUPS
-// The mask of the lanes whose byte is in a set, by one look-up by the low
-// four bits and one compare.
+// With table look-ups, the mask of the lanes whose byte is in a set, by one
+// look-up by the low four bits and one compare.
 using nibble_table = byte_table<16>;
 constexpr nibble_table nibble_table_of(const byte_set& set) { return byte_table_of<16>(set); }
 
-constexpr nibble_table word_separator_table = nibble_table_of(word_separators);
-constexpr nibble_table title_separator_table = nibble_table_of(title_separators);
-constexpr nibble_table terminator_table = nibble_table_of(terminators);
-static_assert(word_separator_table.exact && title_separator_table.exact && terminator_table.exact,
+static_assert(nibble_table_of(word_separators).exact && nibble_table_of(title_separators).exact &&
+                  nibble_table_of(terminators).exact,
               "the members of a byte set differ in their low four bits");
 
+template <class S = simd>
 inline vec in_set(vec v, const nibble_table& t) {
-    return simd::eq(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
+    return S::eq(S::look_up(S::table(t.entry), S::nibble_index(v)), v);
 }
+template <class S = simd>
 inline uint64_t in_set_bits(vec v, const nibble_table& t) {
-    return equal_bits(simd::look_up(simd::table(t.entry), simd::nibble_index(v)), v);
+    return equal_bits(S::look_up(S::table(t.entry), S::nibble_index(v)), v);
 }
 
 // What ends a text by lines, and what ends a sentence in each mode that
@@ -130,9 +180,9 @@ constexpr nibble_table sentence_end_tables[2] = {nibble_table_of(joined(terminat
                                                  nibble_table_of(joined(joined(terminators, 0), '\n'))};
 static_assert(line_end_table.exact && sentence_end_tables[0].exact && sentence_end_tables[1].exact,
               "NUL, newline and the terminators differ in their low four bits");
-#else
-// The mask of the lanes whose byte is in a set, by one compare per run of
-// consecutive members (tab and LF are one run).
+
+// Without, the mask of the lanes whose byte is in a set, by one compare per
+// run of consecutive members (tab and LF are one run).
 struct byte_runs {
     byte first[4];
     byte count[4];
@@ -154,10 +204,8 @@ constexpr byte_runs runs_of(const byte_set& set) {
     return r;
 }
 
-constexpr byte_runs word_separator_table = runs_of(word_separators);
-constexpr byte_runs title_separator_table = runs_of(title_separators);
-constexpr byte_runs terminator_table = runs_of(terminators);
-static_assert(word_separator_table.runs == 3 && title_separator_table.runs == 2 && terminator_table.runs == 3,
+static_assert(runs_of(word_separators).runs == 3 && runs_of(title_separators).runs == 2 &&
+                  runs_of(terminators).runs == 3,
               "the byte sets are the runs the compares were measured with");
 
 inline vec in_run(vec v, byte first, byte count) { return count == 1 ? eq(v, first) : simd::in_range(v, first, count); }
@@ -167,18 +215,36 @@ inline vec in_set(vec v, const byte_runs& r) {
     for (unsigned k = 1; k < r.runs; ++k) m = v_or(m, in_run(v, r.first[k], r.count[k]));
     return m;
 }
-#endif
 
-#if MORVEL_TIER_MASKS
-// The same test by 64 entries, looked up by the low six bits of a byte, for
-// sets whose members differ in those bits (NUL and the space among them).
+// The separators and terminators as the tier tests them.
+template <class S>
+constexpr auto set_test_of(const byte_set& set) {
+    if constexpr (has_look_up<S>::value) {
+        return nibble_table_of(set);
+    } else {
+        return runs_of(set);
+    }
+}
+constexpr auto word_separator_table = set_test_of<simd>(word_separators);
+constexpr auto title_separator_table = set_test_of<simd>(title_separators);
+constexpr auto terminator_table = set_test_of<simd>(terminators);
+
+// With mask registers, the same test by 64 entries, looked up by the low six
+// bits of a byte, for sets whose members differ in those bits (NUL and the
+// space among them).
 using byte_table64 = byte_table<64>;
 constexpr byte_table64 table64_of(const byte_set& set) { return byte_table_of<64>(set); }
 
-inline uint64_t in_set_bits(vec v, vec table) { return simd::eq_bits(simd::look_up64(table, v), v); }
+template <class S = simd>
+inline uint64_t in_set_bits(vec v, vec table) {
+    return S::eq_bits(S::look_up64(table, v), v);
+}
 
 // The letters among bytes with the case bit set.
-inline uint64_t letter_bits(vec folded) { return simd::below_bits(simd::sub(folded, splat('a')), 26); }
+template <class S = simd>
+inline uint64_t letter_bits(vec folded) {
+    return S::below_bits(S::sub(folded, splat('a')), 26);
+}
 
 // A byte set with the bytes that end a text in mode m (plain.h's ends_text).
 constexpr byte_set with_text_ends(byte_set set, mode m) {
@@ -186,46 +252,36 @@ constexpr byte_set with_text_ends(byte_set set, mode m) {
     if (m == mode::lines && !set.has('\n')) set = joined(set, '\n');
     return set;
 }
-#endif
 
 inline vec word_separator_lanes(vec v) { return in_set(v, word_separator_table); }
 inline vec title_separator_lanes(vec v) { return in_set(v, title_separator_table); }
 inline vec terminator_lanes(vec v) { return in_set(v, terminator_table); }
 
 // The lanes whose byte ends a text in mode m (plain.h's ends_text).
-template <mode m>
+template <mode m, class S = simd>
 inline vec text_end_lanes(vec v) {
-#if MORVEL_TIER_TABLE_LOOKUPS
-    if constexpr (m == mode::lines) return in_set(v, line_end_table);
-#else
-    if constexpr (m == mode::lines) return v_or(eq(v, 0), eq(v, '\n'));
-#endif
+    if constexpr (m == mode::lines && has_look_up<S>::value) return in_set<S>(v, line_end_table);
+    else if constexpr (m == mode::lines) return v_or(eq(v, 0), eq(v, '\n'));
     else if constexpr (m == mode::whole) return eq(v, 0);
     else return splat(0);
 }
 
 // The same as bits, bit k for lane k.
-template <mode m>
+template <mode m, class S = simd>
 inline uint64_t text_end_bits(vec v) {
-#if MORVEL_TIER_TABLE_LOOKUPS
-    if constexpr (m == mode::lines) return in_set_bits(v, line_end_table);
-#else
-    if constexpr (m == mode::lines) return simd::bits(text_end_lanes<m>(v));
-#endif
+    if constexpr (m == mode::lines && has_look_up<S>::value) return in_set_bits<S>(v, line_end_table);
+    else if constexpr (m == mode::lines) return simd::bits(text_end_lanes<m>(v));
     else if constexpr (m == mode::whole) return equal_bits(v, splat(0));
     else return 0;
 }
 
 // The lanes whose byte ends a sentence in mode m: a terminator, or the end
 // of a text.
-template <mode m>
+template <mode m, class S = simd>
 inline vec sentence_end_lanes(vec v) {
     if constexpr (m == mode::nul_free) return terminator_lanes(v);
-#if MORVEL_TIER_TABLE_LOOKUPS
-    else return in_set(v, sentence_end_tables[m == mode::lines]);
-#else
+    else if constexpr (has_look_up<S>::value) return in_set<S>(v, sentence_end_tables[m == mode::lines]);
     else return v_or(terminator_lanes(v), text_end_lanes<m>(v));
-#endif
 }
 
 // The lanes whose byte ends a word in mode m: a separator, or the end of a

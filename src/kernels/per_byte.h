@@ -9,13 +9,12 @@ inline vec inverse_v(vec v) { return v_xor(v, letter_case_bit(v)); }
 // Convert a span by op(block, odd), where odd holds the case bit in the
 // lanes at odd text positions, the span's first byte standing at an odd
 // position when `odd_start` is.
-#if MORVEL_TIER_MASKS
 // With masked loads and stores a span is its whole blocks from its start,
 // four at a time, and one last block by its lanes: no block is converted
 // twice, as one that overlaps the block before or meets the result's
 // alignment would be (a store across a line of the cache costs a Zen 5 no
 // more). A block's 64 lanes keep the phase of the first.
-template <vec (*op)(vec, vec)>
+template <vec (*op)(vec, vec), class S = simd, if_masks<S> = 0>
 inline void per_byte(const byte* in, byte* out, size_t n, bool odd_start) {
     const vec odd = phase(odd_start);
     size_t p = 0;
@@ -28,21 +27,19 @@ inline void per_byte(const byte* in, byte* out, size_t n, bool odd_start) {
         store(out + p + 3 * block, d);
     }
     for (; p + block <= n; p += block) store(out + p, op(load(in + p), odd));
-    if (p < n) simd::store_first(out + p, op(simd::load_first(in + p, n - p), odd), n - p);
+    if (p < n) S::store_first(out + p, op(S::load_first(in + p, n - p), odd), n - p);
 }
-#else
-// Groups of 128 bytes: four blocks of 32, eight of 16. On the Zen 5 the SSE2
-// tier's loop of four 16-byte blocks (32 instructions) ran up to a third
-// slower at some places relative to the 64-byte blocks of the code, the loop
-// of eight at none (docs/performance.md, "Where a loop lies").
+// Without, groups of 128 bytes: four blocks of 32, eight of 16. On the Zen 5
+// the SSE2 tier's loop of four 16-byte blocks (32 instructions) ran up to a
+// third slower at some places relative to the 64-byte blocks of the code, the
+// loop of eight at none (docs/performance.md, "Where a loop lies").
 constexpr size_t per_byte_group = 128 / block;
 
-template <vec (*op)(vec, vec)>
+template <vec (*op)(vec, vec), class S = simd, if_no_masks<S> = 0>
 inline void per_byte(const byte* in, byte* out, size_t n, bool odd_start) {
     store(out, op(load(in), phase(odd_start)));
     store_blocks<per_byte_group>(out, n, block, odd_start, [in](size_t at, vec odd) { return op(load(in + at), odd); });
 }
-#endif
 
 inline vec lower_op(vec v, vec) { return lower_v(v); }
 inline vec upper_op(vec v, vec) { return upper_v(v); }

@@ -14,7 +14,7 @@
 // bytes 1 to 3 after it (a separator past the span); `first` the mask of the
 // lanes that start a first word, which is raised even when it is minor. The
 // end of a text ends a word as a separator does.
-template <mode m>
+template <mode m, class S = simd>
 inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t, vec first_words) {
     // Setting the case bit folds a letter of either case onto the small one,
     // and no other byte onto a letter; a look-up whose letter differs from
@@ -24,17 +24,17 @@ inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup
     const vec folded2 = v_or(x2, splat(case_bit));
     const vec bit = letter_case_bit(v);
     const vec start = v_and(title_end_lanes<m>(before), bit);
-    const vec i0 = simd::nibble_index(folded), i1 = simd::nibble_index(folded1);
-    const vec first = v_and(simd::look_up(t.first, i0), simd::eq(simd::look_up(t.first_letter, i0), folded));
-    const vec second = v_and(simd::look_up(t.second, i1), simd::eq(simd::look_up(t.second_letter, i1), folded1));
-    const vec three = v_and(v_and(simd::eq(simd::look_up(t.three_letter, i0), folded),
-                                  simd::eq(simd::look_up(t.next2, i0), folded1)),
-                            simd::eq(simd::look_up(t.next3, i0), folded2));
-    const vec one = simd::negative(first);  // bit 7: the word of one letter
+    const vec i0 = S::nibble_index(folded), i1 = S::nibble_index(folded1);
+    const vec first = v_and(S::look_up(t.first, i0), S::eq(S::look_up(t.first_letter, i0), folded));
+    const vec second = v_and(S::look_up(t.second, i1), S::eq(S::look_up(t.second_letter, i1), folded1));
+    const vec three = v_and(v_and(S::eq(S::look_up(t.three_letter, i0), folded),
+                                  S::eq(S::look_up(t.next2, i0), folded1)),
+                            S::eq(S::look_up(t.next3, i0), folded2));
+    const vec one = S::negative(first);  // bit 7: the word of one letter
     const vec two = v_and(first, second);
     const vec minor = v_or(v_or(v_and(one, title_end_lanes<m>(x1)), v_and(two, title_end_lanes<m>(x2))),
                            v_and(three, title_end_lanes<m>(x3)));
-    const vec raise = v_and(start, v_or(simd::eq(minor, splat(0)), first_words));
+    const vec raise = v_and(start, v_or(S::eq(minor, splat(0)), first_words));
     return v_xor(v_or(v, bit), raise);  // lowered, then the starts of other words raised
 }
 
@@ -46,7 +46,7 @@ inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup
 // block before, and a block that overlaps the one before takes that block's
 // for the lanes they share. In a text with no NUL, the first word is found
 // once at the end.
-template <mode m>
+template <mode m, class S = simd>
 inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
     constexpr bool ends = m != mode::nul_free;
     const minor_lookup t = load_minor_lookup();
@@ -59,15 +59,15 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
         if constexpr (ends) {
             const unsigned skip = static_cast<unsigned>(done - at);
             const uint64_t starts =
-                (simd::bits(title_end_lanes<m>(before)) & ~simd::bits(title_end_lanes<m>(v))) >> skip;
-            const uint64_t newlines = simd::bits(text_end_lanes<m>(v)) >> skip;
+                (S::bits(title_end_lanes<m>(before)) & ~S::bits(title_end_lanes<m>(v))) >> skip;
+            const uint64_t newlines = S::bits(text_end_lanes<m>(v)) >> skip;
             const uint64_t own = first_after(starts, newlines, pending);
             const uint64_t all = with_overlap(own, skip, previous_first, static_cast<unsigned>(block));
-            first = simd::from_bits(all);
+            first = S::from_bits(all);
             previous_first = all;
             done = at + block;
         }
-        store(out + at, title_v<m>(v, before, x1, x2, x3, t, first));
+        store(out + at, title_v<m, S>(v, before, x1, x2, x3, t, first));
     };
     // A block whose lanes look past the span: the last block takes the bytes
     // after it from its own lanes, with separators moved in past the end; any
@@ -75,24 +75,24 @@ inline void title_lanes(const byte* in, byte* out, size_t n, carry& state) {
     // every lane that looked past the end.
     const auto edge_block = [&](size_t at) {
         const vec v = load(in + at);
-        const vec before = at == 0 ? simd::shift_in(v, before_text) : load(in + at - 1);
+        const vec before = at == 0 ? S::shift_in(v, before_text) : load(in + at - 1);
         vec x1, x2, x3;
         if (at + block == n) {
-            x1 = simd::shift_down(v, ' ');
-            x2 = simd::shift_down(x1, ' ');
-            x3 = simd::shift_down(x2, ' ');
+            x1 = S::shift_down(v, ' ');
+            x2 = S::shift_down(x1, ' ');
+            x3 = S::shift_down(x2, ' ');
         } else {
             // Lanes that look past the span here are stored again by the
             // last block; the loads stop at the span's end.
             x1 = load(in + at + 1);
-            x2 = at + block + 2 <= n ? load(in + at + 2) : simd::shift_down(x1, ' ');
-            x3 = at + block + 3 <= n ? load(in + at + 3) : simd::shift_down(x2, ' ');
+            x2 = at + block + 2 <= n ? load(in + at + 2) : S::shift_down(x1, ' ');
+            x3 = at + block + 3 <= n ? load(in + at + 3) : S::shift_down(x2, ' ');
         }
         convert_block(at, v, before, x1, x2, x3);
     };
     edge_block(0);
     size_t at = block;
-    if constexpr (!ends && has_letter_codes<simd>::value) at = title_codes<simd>(in, out, n, at);
+    if constexpr (!ends && has_letter_codes<S>::value) at = title_codes<S>(in, out, n, at);
     for (; at + block + 3 <= n; at += block) {
         const byte* p = in + at;
         convert_block(at, load(p), load(p - 1), load(p + 1), load(p + 2), load(p + 3));

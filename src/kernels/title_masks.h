@@ -21,7 +21,8 @@
 // A look-up takes the low six bits of its index, which tell the letters apart
 // but not a letter from every other byte: a word's letters are tested apart.
 constexpr size_t title_step = 64 - longest_minor_word;
-static_assert(block == 64 && longest_minor_word == 3, "a step's look-ahead is the longest minor word");
+static_assert(!has_mask_registers<simd>::value || (block == 64 && longest_minor_word == 3),
+              "a step's look-ahead is the longest minor word");
 
 // What ends a title word in mode m (a title separator or the end of a text),
 // and what ends a text.
@@ -36,12 +37,12 @@ struct title_tables {
     vec first, second, next2, next3, ends, text_ends;
 };
 
-template <mode m>
+template <mode m, class S = simd>
 inline title_tables load_title_tables() {
     const minor_tables& t = minor_word_tables;
-    return {simd::table64(t.first), simd::table64(t.second),
-            simd::table64(t.next2),  simd::table64(t.next3),
-            simd::table64(title_end_table<m>.entry), simd::table64(line_end_table64.entry)};
+    return {S::table64(t.first), S::table64(t.second),
+            S::table64(t.next2),  S::table64(t.next3),
+            S::table64(title_end_table<m>.entry), S::table64(line_end_table64.entry)};
 }
 
 // One step at in[0], with `left` bytes to the span's end: its 64 converted
@@ -53,19 +54,19 @@ inline title_tables load_title_tables() {
 // NUL, of the text, and a step looks for it unless find_first is false.
 // Where `text_ends` is not null, the step adds to it the lanes of the text
 // ends among its 64.
-template <mode m, bool tail, bool find_first = true>
+template <mode m, bool tail, bool find_first = true, class S = simd>
 MORVEL_INLINE vec title_masks_step(const byte* in, size_t left, const title_tables& t, uint64_t& before,
                                     bool& pending, uint64_t* text_ends_seen = nullptr) {
     vec v, x1, x2;
     if constexpr (tail) {
         const size_t lanes = left < 64 ? left : 64;
-        v = simd::load_first(in, lanes);
+        v = S::load_first(in, lanes);
         if (left <= 64) {  // the bytes after it from its own lanes, 0 past the span
-            x1 = simd::ahead<1>(v, splat(0));
-            x2 = simd::ahead<2>(v, splat(0));
+            x1 = S::template ahead<1>(v, splat(0));
+            x2 = S::template ahead<2>(v, splat(0));
         } else {
-            x1 = simd::load_first(in + 1, 64);
-            x2 = simd::load_first(in + 2, left - 2);
+            x1 = S::load_first(in + 1, 64);
+            x2 = S::load_first(in + 2, left - 2);
         }
     } else {
         v = load(in);
@@ -74,15 +75,15 @@ MORVEL_INLINE vec title_masks_step(const byte* in, size_t left, const title_tabl
     }
     const vec case_bits = splat(case_bit);
     const vec f0 = v_or(v, case_bits), f1 = v_or(x1, case_bits), f2 = v_or(x2, case_bits);
-    const uint64_t letters = letter_bits(f0);
-    uint64_t ends = simd::in_register(in_set_bits(v, t.ends));
-    const uint64_t letter = simd::in_register(letters);
+    const uint64_t letters = letter_bits<S>(f0);
+    uint64_t ends = S::in_register(in_set_bits<S>(v, t.ends));
+    const uint64_t letter = S::in_register(letters);
     if constexpr (tail) ends |= ~low_bits(static_cast<unsigned>(left < 64 ? left : 64));  // past the span
-    const vec first = simd::look_up64(t.first, f0);
-    const uint64_t one = simd::negative_bits(first);
-    const uint64_t two = simd::in_register(simd::common_bits(first, simd::look_up64(t.second, f1)));
-    const uint64_t three = simd::eq_bits_in(simd::eq_bits(simd::look_up64(t.next2, f0), f1),
-                                            simd::look_up64(t.next3, f0), f2);
+    const vec first = S::look_up64(t.first, f0);
+    const uint64_t one = S::negative_bits(first);
+    const uint64_t two = S::in_register(S::common_bits(first, S::look_up64(t.second, f1)));
+    const uint64_t three = S::eq_bits_in(S::eq_bits(S::look_up64(t.next2, f0), f1),
+                                            S::look_up64(t.next3, f0), f2);
     // Bit k of ends >> j: the byte j after lane k ends a word.
     const uint64_t after_end = (ends << 1) | before;
     const uint64_t minor =
@@ -97,42 +98,43 @@ MORVEL_INLINE vec title_masks_step(const byte* in, size_t left, const title_tabl
         pending = pending && words == 0;
     } else if constexpr (m != mode::nul_free) {
         // The first word of each text keeps its capital even when it is minor.
-        uint64_t text_ends = m == mode::lines ? in_set_bits(v, t.text_ends) : simd::eq_bits(v, splat(0));
+        uint64_t text_ends = m == mode::lines ? in_set_bits<S>(v, t.text_ends) : S::eq_bits(v, splat(0));
         if (text_ends_seen != nullptr) *text_ends_seen |= text_ends;
         const uint64_t words = after_end & ~ends & low_bits(title_step);
         lower &= ~first_after(words, text_ends & converted, pending);
     }
-    const vec result = simd::recase(v, f0, letters, after_end & letter & ~lower);
+    const vec result = S::recase(v, f0, letters, after_end & letter & ~lower);
     before = (ends >> (title_step - 1)) & 1;
     return result;
 }
 
 // Whether the four blocks that a group of four steps at in loads as its own
 // (each step's first 64 bytes) hold a NUL: their least byte in each lane.
+template <class S = simd>
 MORVEL_INLINE bool holds_nul(const byte* in) {
-    const vec least = simd::least(simd::least(load(in), load(in + title_step)),
-                                  simd::least(load(in + 2 * title_step), load(in + 3 * title_step)));
-    return simd::eq_bits(least, splat(0)) != 0;
+    const vec least = S::least(S::least(load(in), load(in + title_step)),
+                                  S::least(load(in + 2 * title_step), load(in + 3 * title_step)));
+    return S::eq_bits(least, splat(0)) != 0;
 }
 
 // From this length on, where its steps go in groups, the form finds the NULs
 // in a span as it goes, at no more cost than a scan of the span before it
 // (measured on a Zen 5 at 256 bytes to 64 KiB, with and without NULs).
-constexpr size_t title_finds_nuls_from = 64 + 2 + 3 * title_step;
+constexpr size_t title_masks_find_nuls_from = 64 + 2 + 3 * title_step;
 
 // A span of one step, or of two (both loaded before either is stored), each
 // apart from the long form's loops and from each other, whose registers and
 // bounds would cost a short span more than its steps do.
-template <mode m>
+template <mode m, class S = simd>
 MORVEL_INLINE void title_masks_one(const byte* in, byte* out, size_t n, carry& state) {
     uint64_t before = state.after_title_separator ? 1 : 0;
     bool pending = state.first_word;
-    simd::store_first(out, title_masks_step<m, true>(in, n, load_title_tables<m>(), before, pending), n);
+    S::store_first(out, title_masks_step<m, true>(in, n, load_title_tables<m>(), before, pending), n);
     state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
-template <mode m>
+template <mode m, class S = simd>
 inline void title_masks_two(const byte* in, byte* out, size_t n, carry& state) {
     const title_tables t = load_title_tables<m>();
     uint64_t before = state.after_title_separator ? 1 : 0;
@@ -143,14 +145,14 @@ inline void title_masks_two(const byte* in, byte* out, size_t n, carry& state) {
     if (n >= 64) {
         store(out, a);  // its lanes past the step's are stored again by b
     } else {
-        simd::store_first(out, a, title_step);
+        S::store_first(out, a, title_step);
     }
-    simd::store_first(out + title_step, b, n - title_step);
+    S::store_first(out + title_step, b, n - title_step);
     state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
-template <mode m>
+template <mode m, class S = simd>
 inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     const title_tables t = load_title_tables<m>();
     uint64_t before = state.after_title_separator ? 1 : 0;
@@ -186,7 +188,7 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
                                                                                  before, pending);
                     const vec d = title_masks_step<mode::nul_free, false, false>(in + p + 3 * title_step, 0, quick,
                                                                                  before, pending);
-                    if (holds_nul(in + p)) {
+                    if (holds_nul<S>(in + p)) {
                         before = from;
                         break;
                     }
@@ -224,21 +226,22 @@ inline void title_masks(const byte* in, byte* out, size_t n, carry& state) {
     for (; p + 64 + 2 <= n; p += title_step) store(out + p, title_masks_step<m, false>(in + p, 0, t, before, pending));
     for (; p < n; p += title_step) {
         const size_t left = n - p;
-        simd::store_first(out + p, title_masks_step<m, true>(in + p, left, t, before, pending),
+        S::store_first(out + p, title_masks_step<m, true>(in + p, left, t, before, pending),
                           left < title_step ? left : title_step);
     }
     state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
-MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
+template <class S = simd>
+MORVEL_INLINE void title_masks_form(const byte* in, byte* out, size_t n, carry& state, mode m) {
     by_mode(m, [&](auto k) {
         if (n <= title_step) {
-            title_masks_one<k.value>(in, out, n, state);
+            title_masks_one<k.value, S>(in, out, n, state);
         } else if (n <= 2 * title_step) {
-            title_masks_two<k.value>(in, out, n, state);
+            title_masks_two<k.value, S>(in, out, n, state);
         } else {
-            title_masks<k.value>(in, out, n, state);
+            title_masks<k.value, S>(in, out, n, state);
         }
         return n;
     });
