@@ -25,7 +25,8 @@ struct simd {
     static vec bit_xor(vec a, vec b) { return veorq_u8(a, b); }
     static vec eq(vec a, vec b) { return vceqq_u8(a, b); }
 
-    static vec in_range(vec v, byte first, byte count) { return vcltq_u8(vsubq_u8(v, splat(first)), splat(count)); }
+    static vec in_range(vec v, byte first, byte count) { return in_range(v, splat(first), count); }
+    static vec in_range(vec v, vec first, byte count) { return vcltq_u8(vsubq_u8(v, first), splat(count)); }
 
     // 0xFF in the lanes whose bit 7 is set.
     static vec negative(vec v) { return vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(v), 7)); }

@@ -46,6 +46,10 @@ struct simd {
         const vec moved = wasm_i8x16_add(v, splat(static_cast<byte>(0x80 - first - count)));
         return opaque(wasm_i8x16_gt(moved, splat(static_cast<byte>(0x7F - count))));
     }
+    static vec in_range(vec v, vec first, byte count) {
+        const vec moved = wasm_i8x16_add(v, wasm_i8x16_sub(splat(static_cast<byte>(0x80 - count)), first));
+        return opaque(wasm_i8x16_gt(moved, splat(static_cast<byte>(0x7F - count))));
+    }
 
     // 0xFF in the lanes whose bit 7 is set: a signed compare with 0, which
     // LLVM would make the byte shift (opaque above).

@@ -48,7 +48,8 @@
 //   splat(c), bit_and, bit_or, bit_xor
 //   eq(a, b)                    the mask of equal lanes
 //   in_range(v, first, count)   the mask of lanes in [first, first + count),
-//                               count <= 128
+//                               count <= 128; `first` a byte, or a vec of
+//                               each lane's own
 //   bits(mask)                  uint64_t, bit k for lane k
 //   from_bits(m)                the mask of the lanes whose bit of m is set
 //   shift_in(v, c)              the lanes moved up by one, c entering lane 0
@@ -152,6 +153,7 @@
 #endif
 
 #include <type_traits>
+#include <utility>
 
 namespace morvel::MORVEL_TIER {
 namespace {
