@@ -105,6 +105,8 @@
 //   look_up_below_16(t, index)  each lane's entry by its index, 0 for an index
 //                               of 16 or more
 //   concat_down<k>(a, b)        lanes k to k + 15 of a and then b
+//   nibble_up(v)                each lane's byte, below 16, moved to its high
+//                               four bits
 //
 // A tier with mask registers and 64-entry byte permutes (a vector of 64
 // lanes; has_mask_registers, found by eq_bits and load_first) has table

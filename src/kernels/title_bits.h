@@ -79,13 +79,16 @@ static_assert(title_ends_below_64(), "every byte that ends a title word is below
 
 // Without look-ups, with no branch (whether c is below 64 is a sign bit):
 // that tier's loops over short words leave the branch predictor less room.
+// The map is a constant of its own: clang evaluates a constexpr call in an
+// expression at run time, a loop over 64 bytes for each byte it tests.
 template <mode m>
 inline uint64_t ends_title_word_bit(byte c) {
+    constexpr uint64_t map = title_end_map<m>();
     if constexpr (has_look_up<simd>::value) {
-        return c < 64 ? (title_end_map<m>() >> c) & 1 : 0;
+        return c < 64 ? (map >> c) & 1 : 0;
     } else {
         const uint64_t below_64 = (uint64_t{c} - 64) >> 63;
-        return (title_end_map<m>() >> (c & 63)) & below_64;
+        return (map >> (c & 63)) & below_64;
     }
 }
 
