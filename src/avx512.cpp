@@ -115,6 +115,14 @@ struct simd {
         static_assert(j == 1 || j == 2, "one or two lanes ahead");
         return _mm512_permutex2var_epi8(v, _mm512_loadu_si512(lane_moves.ahead[j - 1]), next);
     }
+    // a + b + carry, and whether that carries out of 64 bits: one adc, for
+    // sentence's carry from block to block, the one chain of its loop.
+    static bool add_carry(uint64_t a, uint64_t b, bool carry, uint64_t& sum) {
+        unsigned long long total;
+        const bool out = add_carry64(a, b, carry, total);
+        sum = total;
+        return out;
+    }
     static uint64_t eq_bits(vec a, vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
     static uint64_t eq_bits_in(uint64_t lanes, vec a, vec b) { return _mm512_mask_cmpeq_epi8_mask(lanes, a, b); }
     static uint64_t below_bits(vec v, byte bound) { return _mm512_cmplt_epu8_mask(v, splat(bound)); }

@@ -13,8 +13,9 @@ struct simd {
     static constexpr size_t width = 16;
     static constexpr size_t from_per_byte = width;
     static constexpr size_t from_by_words = width;
-    // A mask's bits take two across-vector adds and moves (bits below), so
-    // title keeps to the lanes.
+    // A block's mask takes two across-vector adds and moves (bits below), so
+    // title keeps to the lanes for spans shorter than a chunk; from a chunk
+    // on, the chunk's masks come from its four vectors at once (bits4).
     static constexpr bool bits_take_several = true;
 
     static vec load(const byte* p) { return vld1q_u8(p); }

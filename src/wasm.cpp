@@ -92,6 +92,8 @@ struct simd {
     // Lanes below 16 moved to their high four bits: a shift of the 16-bit
     // lanes, one instruction, where the bytes' own shift takes V8 three.
     static vec nibble_up(vec v) { return wasm_i16x8_shl(v, 4); }
+    // Each lane's (a + b + 1) / 2, one instruction.
+    static vec average(vec a, vec b) { return wasm_u8x16_avgr(a, b); }
     template <unsigned k>
     static vec concat_down(vec a, vec b) {
         return wasm_i8x16_shuffle(a, b, k, k + 1, k + 2, k + 3, k + 4, k + 5, k + 6, k + 7, k + 8, k + 9, k + 10,
