@@ -5,8 +5,10 @@
 // whole text's form has the state of a text's start built in.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define MORVEL_INLINE __forceinline
+#define MORVEL_NOINLINE __declspec(noinline)
 #else
 #define MORVEL_INLINE inline __attribute__((always_inline))
+#define MORVEL_NOINLINE __attribute__((noinline))
 #endif
 
 using vec = simd::vec;

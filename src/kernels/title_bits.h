@@ -195,8 +195,43 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
     raised_before = raise;
 }
 
+// A span of one or two blocks (block <= n <= 2 * block) on a tier without
+// look-ups: the first block and the last, which may overlap it or be it, in
+// a function of its own. Inlined into title_chunks, it would start with that
+// function's frame (its registers saved, its arrays of blocks and their
+// guard), which costs a text of 16 bytes more than the work does.
+template <mode m, int blocks>
+MORVEL_NOINLINE void title_bits_short(const byte* in, byte* out, size_t n, carry& state) {
+    const size_t last = n - block;
+    const vec a = load(in), b = load(in + last);
+    const vec letters_a = letters(a), letters_b = letters(b);
+    const uint64_t letter = simd::bits(letters_a) | (blocks == 2 ? simd::bits(letters_b) << last : 0);
+    uint64_t word_ends = simd::bits(title_end_lanes<m>(a)) | ~low_bits(static_cast<unsigned>(n));
+    if constexpr (blocks == 2) word_ends |= simd::bits(title_end_lanes<m>(b)) << last;
+    uint64_t text_ends = 0;
+    if constexpr (m != mode::nul_free) text_ends = text_end_bits<m>(a) | (blocks == 2 ? text_end_bits<m>(b) << last : 0);
+    const uint64_t after_end = (word_ends << 1) | uint64_t{state.after_title_separator};
+    const uint64_t starts = letter & after_end;
+    const uint64_t ends1 = word_ends >> 1, ends2 = word_ends >> 2, ends3 = word_ends >> 3;
+    const uint64_t candidates = starts & (ends1 | ends2 | ends3);
+    const uint64_t minor = minor_words_among<0xFFu, true>(in, n, 0, candidates & ends1) |
+                           minor_words_among<0xFFFFu, true>(in, n, 0, candidates & ~ends1 & ends2) |
+                           minor_words_among<0xFFFFFFu, true>(in, n, 0, candidates & ~(ends1 | ends2));
+    bool pending = state.first_word;
+    const uint64_t firsts = first_after(after_end & ~word_ends, text_ends, pending);
+    const uint64_t raise = starts & ~(minor & ~firsts);
+    const vec raise_a = v_and(simd::from_bits(raise), splat(case_bit));
+    store(out, v_xor(v_or(a, v_and(letters_a, splat(case_bit))), raise_a));
+    if constexpr (blocks == 2) {
+        const vec raise_b = v_and(simd::from_bits(raise >> last), splat(case_bit));
+        store(out + last, v_xor(v_or(b, v_and(letters_b, splat(case_bit))), raise_b));
+    }
+    state.first_word = pending;
+    state.after_title_separator = ends_title_word(in[n - 1], m);
+}
+
 template <mode m>
-inline void title_bits(const byte* in, byte* out, size_t n, carry& state) {
+inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
     const minor_lookup t = load_minor_lookup();
     bool pending = state.first_word;
     uint64_t ends = uint64_t{state.after_title_separator} << 63, raised_before = 0;
@@ -225,4 +260,15 @@ inline void title_bits(const byte* in, byte* out, size_t n, carry& state) {
     if (done < n) title_chunk<m, true>(in, out, n, last_chunk(n, done), t, ends, raised_before, pending);
     state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
+}
+
+// A tier without look-ups takes a span of one or two blocks apart from the
+// chunks.
+template <mode m>
+MORVEL_INLINE void title_bits(const byte* in, byte* out, size_t n, carry& state) {
+    if constexpr (!has_look_up<simd>::value) {
+        if (n == block) return title_bits_short<m, 1>(in, out, n, state);
+        if (n <= 2 * block) return title_bits_short<m, 2>(in, out, n, state);
+    }
+    title_chunks<m>(in, out, n, state);
 }
