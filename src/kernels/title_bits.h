@@ -115,9 +115,13 @@ inline uint64_t minor_words_among(const byte* in, size_t n, size_t base, uint64_
 // text has not started yet. `edge` is whether the chunk's loads may reach
 // past the span: a block then takes the bytes past it from its own lanes,
 // a separator moved in past the end.
-template <mode m, bool edge, int fixed_blocks = 0, class S = simd>
+// With `carried`, a whole chunk followed by at least a block of the span
+// takes the ends of its first block from `next_ends`, where the chunk before
+// left them, and leaves there those of the block after it, whose first three
+// bits are the ends past the chunk.
+template <mode m, bool edge, int fixed_blocks = 0, bool carried = false, class S = simd>
 MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_span& span, const minor_lookup& t,
-                               uint64_t& ends, uint64_t& raised_before, bool& pending) {
+                               uint64_t& ends, uint64_t& raised_before, bool& pending, uint64_t& next_ends) {
     constexpr bool look_ups = has_look_up<S>::value;
     const uint64_t before = (ends >> (63 - span.skip)) & 1;
     const int blocks = fixed_blocks != 0 ? fixed_blocks : span.blocks;
@@ -130,7 +134,11 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
         lowered[k] = v_or(v, v_and(letter_lanes, splat(case_bit)));
         const unsigned o = static_cast<unsigned>(span.offset[k]);
         letter |= simd::bits(letter_lanes) << o;
-        word_ends |= simd::bits(title_end_lanes<m>(v)) << o;
+        if (carried && k == 0) {
+            word_ends |= next_ends;
+        } else {
+            word_ends |= simd::bits(title_end_lanes<m>(v)) << o;
+        }
         if constexpr (m != mode::nul_free) text_ends |= text_end_bits<m>(v) << o;
         if constexpr (look_ups) {
             vec x1, x2;
@@ -151,7 +159,10 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
     // The ends of the three bytes past the chunk, bit j for the byte j
     // after: past the span, ends.
     uint64_t ahead = 7;
-    if (span.valid < 64) {
+    if constexpr (carried) {
+        next_ends = simd::bits(title_end_lanes<m>(load(in + span.base + 64)));
+        ahead = next_ends & 7;
+    } else if (span.valid < 64) {
         word_ends |= ~low_bits(span.valid);
     } else if (!edge || span.base + 64 + 3 <= n) {
         const byte* next = in + span.base + 64;
@@ -234,16 +245,16 @@ template <mode m>
 inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
     const minor_lookup t = load_minor_lookup();
     bool pending = state.first_word;
-    uint64_t ends = uint64_t{state.after_title_separator} << 63, raised_before = 0;
+    uint64_t ends = uint64_t{state.after_title_separator} << 63, raised_before = 0, next_ends = 0;
     size_t done = 0;
     if (n <= 2 * block && block < 64) {
         // A span of one or two blocks: the first and the last, which may
         // overlap it or be it.
         const chunk_span span{0, {0, n - block, 0, 0}, 2, 0, static_cast<unsigned>(n)};
         if (n == block) {
-            title_chunk<m, true, 1>(in, out, n, span, t, ends, raised_before, pending);
+            title_chunk<m, true, 1>(in, out, n, span, t, ends, raised_before, pending, next_ends);
         } else {
-            title_chunk<m, true, 2>(in, out, n, span, t, ends, raised_before, pending);
+            title_chunk<m, true, 2>(in, out, n, span, t, ends, raised_before, pending, next_ends);
         }
         done = n;
     } else if (n < 64) {
@@ -251,13 +262,24 @@ inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
         if constexpr (chunk_blocks == 4) {
             chunk_span span{0, {0, 0, 0, 0}, chunk_blocks, 0, static_cast<unsigned>(n)};
             for (int k = 0; k < chunk_blocks; ++k) span.offset[k] = block * k < n - block ? block * k : n - block;
-            title_chunk<m, true, chunk_blocks>(in, out, n, span, t, ends, raised_before, pending);
+            title_chunk<m, true, chunk_blocks>(in, out, n, span, t, ends, raised_before, pending, next_ends);
             done = n;
         }
     }
-    for (; done + 64 + 3 <= n; done += 64) title_chunk<m, false>(in, out, n, full_chunk(done), t, ends, raised_before, pending);
-    for (; done + 64 <= n; done += 64) title_chunk<m, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending);
-    if (done < n) title_chunk<m, true>(in, out, n, last_chunk(n, done), t, ends, raised_before, pending);
+    if constexpr (!has_look_up<simd>::value) {
+        // Without look-ups the three bytes past a chunk cost more to test
+        // one by one than the next chunk's first block does as a vector.
+        if (done + 64 + block <= n) {
+            next_ends = simd::bits(title_end_lanes<m>(load(in + done)));
+            for (; done + 64 + block <= n; done += 64)
+                title_chunk<m, false, 0, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending, next_ends);
+        }
+    }
+    for (; done + 64 + 3 <= n; done += 64)
+        title_chunk<m, false>(in, out, n, full_chunk(done), t, ends, raised_before, pending, next_ends);
+    for (; done + 64 <= n; done += 64)
+        title_chunk<m, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending, next_ends);
+    if (done < n) title_chunk<m, true>(in, out, n, last_chunk(n, done), t, ends, raised_before, pending, next_ends);
     state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
