@@ -222,12 +222,15 @@ TEST(Core, EveryTierInSpansMatchesThePlainForm) {
 }
 
 // Cuts at every place of texts that put minor words, line starts and the
-// first word across them.
+// first word across them. The fourth has words of two minor letters and a
+// byte that folds onto a separator (')' onto tab, '*' onto newline), which
+// are no minor words.
 TEST(Core, EveryCutOfShortWords) {
     const std::vector<std::string> samples = {
         "a walk in the park. of it, to go\nthe end\n\nof an era",
         "  x of\tan\nin\r\nthe  IT is As up by so\n\n a",
         "WHAT?yes!no...\nhello. 3rd place\n été and of\n",
+        "x of) in* it\tas)\nup* by ) or\t(on) to",
         std::string("a walk\0in the park\0of\0 it\0\0to go\nthe\0end. a\0b c\0\0", 49),
         std::string("\0x\0 \0of\0a\0n\0d\0.\0T\0h\0E\0\n\0i\0t", 27),
     };

@@ -60,6 +60,8 @@ inline uint32_t packed_at(const byte* in, size_t n, size_t at) {
     return packed >> (8 * (at - from));
 }
 
+inline bool is_letter(byte c) { return is_small(static_cast<byte>(c | case_bit)); }
+
 // The ends of words among the bytes below 64 (every byte that ends one is),
 // as bits of a map, for the three bytes after a chunk.
 template <mode m>
@@ -88,8 +90,8 @@ inline uint64_t ends_title_word_bit(byte c) {
     }
 }
 
-// Of the words at the bits of `candidates` (from in[base]), each of the
-// length that `keep` selects, the minor ones. Minor words are common, so
+// Of the words at the bits of `candidates` (from in[base]), each of whose
+// bytes `keep` selects what the keys hold, the minor ones. Minor words are common, so
 // their outcome is not a branch.
 template <uint32_t keep, bool edge>
 inline uint64_t minor_words_among(const byte* in, size_t n, size_t base, uint64_t candidates) {
@@ -115,11 +117,11 @@ inline uint64_t minor_words_among(const byte* in, size_t n, size_t base, uint64_
 // text has not started yet. `edge` is whether the chunk's loads may reach
 // past the span: a block then takes the bytes past it from its own lanes,
 // a separator moved in past the end.
-// With `carried`, a whole chunk followed by at least a block of the span
-// takes the ends of its first block from `next_ends`, where the chunk before
-// left them, and leaves there those of the block after it, whose first three
-// bits are the ends past the chunk.
-template <mode m, bool edge, int fixed_blocks = 0, bool carried = false, class S = simd>
+// A whole chunk followed by at least a block of the span may leave in
+// `next_ends` the ends of the block after it (`ends_out`), whose first three
+// bits are the ends past the chunk, and a chunk after one that did takes
+// those of its first block from there (`ends_in`).
+template <mode m, bool edge, int fixed_blocks = 0, bool ends_in = false, bool ends_out = false, class S = simd>
 MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_span& span, const minor_lookup& t,
                                uint64_t& ends, uint64_t& raised_before, bool& pending, uint64_t& next_ends) {
     constexpr bool look_ups = has_look_up<S>::value;
@@ -134,7 +136,7 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
         lowered[k] = v_or(v, v_and(letter_lanes, splat(case_bit)));
         const unsigned o = static_cast<unsigned>(span.offset[k]);
         letter |= simd::bits(letter_lanes) << o;
-        if (carried && k == 0) {
+        if (ends_in && k == 0) {
             word_ends |= next_ends;
         } else {
             word_ends |= simd::bits(title_end_lanes<m>(v)) << o;
@@ -158,20 +160,27 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
     }
     // The ends of the three bytes past the chunk, bit j for the byte j
     // after: past the span, ends.
-    uint64_t ahead = 7;
-    if constexpr (carried) {
-        next_ends = simd::bits(title_end_lanes<m>(load(in + span.base + 64)));
+    // Without look-ups, which of the two bytes past the chunk are letters,
+    // bit j for the byte j after.
+    uint64_t ahead = 7, ahead_letters = 0;
+    if constexpr (ends_out) {
+        const vec next = load(in + span.base + 64);
+        next_ends = simd::bits(title_end_lanes<m>(next));
         ahead = next_ends & 7;
+        ahead_letters = simd::bits(letters(next)) & 3;
     } else if (span.valid < 64) {
         word_ends |= ~low_bits(span.valid);
     } else if (!edge || span.base + 64 + 3 <= n) {
         const byte* next = in + span.base + 64;
         ahead = ends_title_word_bit<m>(next[0]) | ends_title_word_bit<m>(next[1]) << 1 |
                 ends_title_word_bit<m>(next[2]) << 2;
+        if constexpr (!look_ups) ahead_letters = uint64_t{is_letter(next[0])} | uint64_t{is_letter(next[1])} << 1;
     } else {
-        for (unsigned j = 0; j < 3; ++j)
-            if (span.base + 64 + j < n && ends_title_word_bit<m>(in[span.base + 64 + j]) == 0)
-                ahead &= ~(uint64_t{1} << j);
+        for (unsigned j = 0; j < 3; ++j) {
+            if (span.base + 64 + j >= n) continue;
+            if (ends_title_word_bit<m>(in[span.base + 64 + j]) == 0) ahead &= ~(uint64_t{1} << j);
+            if (!look_ups && j < 2 && is_letter(in[span.base + 64 + j])) ahead_letters |= uint64_t{1} << j;
+        }
     }
     // Bit k of ends_j: the byte j after byte k ends a word.
     const uint64_t ends1 = (word_ends >> 1) | (ahead << 63);
@@ -183,11 +192,14 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
     if constexpr (look_ups) {
         minor = (one & ends1) | (two & ends2) | (three & ends3);
     } else {
-        // A loop for each length of word, whose bytes it keeps.
-        const uint64_t candidates = starts & (ends1 | ends2 | ends3);
-        minor = minor_words_among<0xFFu, edge>(in, n, span.base, candidates & ends1) |
-                minor_words_among<0xFFFFu, edge>(in, n, span.base, candidates & ~ends1 & ends2) |
-                minor_words_among<0xFFFFFFu, edge>(in, n, span.base, candidates & ~(ends1 | ends2));
+        // One loop for the words of one letter and one for those of two or
+        // three, each by the bytes it keeps (for a word of two, the byte
+        // that ends it too); a word of three bytes whose last is no letter
+        // is none, and could pass for a word of two and its end.
+        const uint64_t letters2 = (letter >> 2) | (ahead_letters << 62);
+        minor = minor_words_among<0xFFu, edge>(in, n, span.base, starts & ends1) |
+                minor_words_among<0xFFFFFFu, edge>(in, n, span.base,
+                                                   starts & ~ends1 & (ends2 | (ends3 & letters2)));
     }
     // The first word of the span's text, and of each text that starts in it,
     // keeps its capital even when it is minor.
@@ -224,10 +236,9 @@ MORVEL_NOINLINE void title_bits_short(const byte* in, byte* out, size_t n, carry
     const uint64_t after_end = (word_ends << 1) | uint64_t{state.after_title_separator};
     const uint64_t starts = letter & after_end;
     const uint64_t ends1 = word_ends >> 1, ends2 = word_ends >> 2, ends3 = word_ends >> 3;
-    const uint64_t candidates = starts & (ends1 | ends2 | ends3);
-    const uint64_t minor = minor_words_among<0xFFu, true>(in, n, 0, candidates & ends1) |
-                           minor_words_among<0xFFFFu, true>(in, n, 0, candidates & ~ends1 & ends2) |
-                           minor_words_among<0xFFFFFFu, true>(in, n, 0, candidates & ~(ends1 | ends2));
+    const uint64_t minor =
+        minor_words_among<0xFFu, true>(in, n, 0, starts & ends1) |
+        minor_words_among<0xFFFFFFu, true>(in, n, 0, starts & ~ends1 & (ends2 | (ends3 & (letter >> 2))));
     bool pending = state.first_word;
     const uint64_t firsts = first_after(after_end & ~word_ends, text_ends, pending);
     const uint64_t raise = starts & ~(minor & ~firsts);
@@ -270,9 +281,11 @@ inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
         // Without look-ups the three bytes past a chunk cost more to test
         // one by one than the next chunk's first block does as a vector.
         if (done + 64 + block <= n) {
-            next_ends = simd::bits(title_end_lanes<m>(load(in + done)));
-            for (; done + 64 + block <= n; done += 64)
-                title_chunk<m, false, 0, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending, next_ends);
+            title_chunk<m, false, 0, false, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending,
+                                                  next_ends);
+            for (done += 64; done + 64 + block <= n; done += 64)
+                title_chunk<m, false, 0, true, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending,
+                                                     next_ends);
         }
     }
     for (; done + 64 + 3 <= n; done += 64)
