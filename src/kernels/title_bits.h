@@ -11,7 +11,9 @@
 // one and two bytes on, look up what words they may be part of, and the
 // masks of the ends one to three bytes on say which of them a lane's word
 // is. A tier without looks up the few short words of a chunk one by one, by
-// their bytes packed into an integer (minor_word_hash).
+// their bytes packed into an integer (minor_word_hash), in two loops: the
+// words of one letter, and those of two or three, a word of two with the
+// byte that ends it.
 
 struct minor_lookup {
     vec first_letter, first, second_letter, second, three_letter, next2, next3;
