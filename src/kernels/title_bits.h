@@ -179,9 +179,11 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
         if constexpr (!look_ups) ahead_letters = uint64_t{is_letter(next[0])} | uint64_t{is_letter(next[1])} << 1;
     } else {
         for (unsigned j = 0; j < 3; ++j) {
-            if (span.base + 64 + j >= n) continue;
-            if (ends_title_word_bit<m>(in[span.base + 64 + j]) == 0) ahead &= ~(uint64_t{1} << j);
-            if (!look_ups && j < 2 && is_letter(in[span.base + 64 + j])) ahead_letters |= uint64_t{1} << j;
+            if (span.base + 64 + j < n && ends_title_word_bit<m>(in[span.base + 64 + j]) == 0)
+                ahead &= ~(uint64_t{1} << j);
+            if constexpr (!look_ups)
+                if (j < 2 && span.base + 64 + j < n && is_letter(in[span.base + 64 + j]))
+                    ahead_letters |= uint64_t{1} << j;
         }
     }
     // Bit k of ends_j: the byte j after byte k ends a word.
