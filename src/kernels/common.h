@@ -72,6 +72,11 @@ template <class T>
 struct has_chunk_case_bits<T, std::void_t<decltype(T::chunk_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
     : std::true_type {};
 template <class T, class = void>
+struct has_spread_case_bits : std::false_type {};
+template <class T>
+struct has_spread_case_bits<T, std::void_t<decltype(T::spread_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
+    : std::true_type {};
+template <class T, class = void>
 struct has_select : std::false_type {};
 template <class T>
 struct has_select<

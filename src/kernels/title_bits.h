@@ -214,6 +214,12 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
     vec bit[4];
     if constexpr (fixed_blocks != 0) {
         for (int k = 0; k < blocks; ++k) bit[k] = v_and(simd::from_bits(raise >> span.offset[k]), splat(case_bit));
+    } else if constexpr (has_spread_case_bits<S>::value) {
+        if (span.valid == 64) {
+            S::spread_case_bits(raise, bit);
+        } else {
+            chunk_case_bits(raise, span, bit);
+        }
     } else {
         chunk_case_bits(raise, span, bit);
     }
