@@ -9,7 +9,11 @@
 # Every style, whole and --lines, reads the file on standard input and writes
 # to /dev/null. The commands take turns, round after round, so that a change
 # in the machine's load falls on all of them alike; each one's median wall
-# time is printed, with its ratio to cat, to tr and (--lines) to whole mode.
+# time is printed, with its ratio to cat, to tr and (--lines) to whole mode,
+# and beside it the core's own time on the same file, converted block by block
+# as the tool converts it (bench/morvel_blocks), and what is left of the
+# tool's time once cat's (the reads and writes) and the core's are taken off:
+# what the tool itself costs.
 #
 #   scripts/compare-tr.sh                     512 MiB of prose and of lines, 100 MiB
 #                                             of NULs and of UTF-16, 7 rounds
@@ -19,8 +23,9 @@
 #   GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F scripts/compare-tr.sh
 #                                             the core's next tier down (-AVX2: SSE2)
 #
-# Builds the tool with the release preset (build/release), unless MORVEL_TOOL
-# names one (the release preset's test compare-tr does). Needs: python3
+# Builds the tool and morvel_blocks with the release preset (build/release),
+# unless MORVEL_TOOL names the tool (and MORVEL_BLOCKS morvel_blocks; the
+# release preset's test compare-tr names both). Needs: python3
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 mib=${COMPARE_MIB:-512}
@@ -28,10 +33,12 @@ nul_mib=${COMPARE_NUL_MIB:-$((mib < 100 ? mib : 100))}
 runs=${COMPARE_RUNS:-7}
 
 host=${MORVEL_TOOL:-}
+blocks=${MORVEL_BLOCKS:-}
 if [[ -z $host ]]; then
   cmake --preset release >/dev/null
-  cmake --build --preset release --target morvel >/dev/null
+  cmake --build --preset release --target morvel morvel_blocks >/dev/null
   host=$PWD/build/release/tools/morvel
+  blocks=$PWD/build/release/bench/morvel_blocks
 fi
 
 work=$(mktemp -d "${COMPARE_DIR:-/tmp}/morvel-compare.XXXXXX")
@@ -87,9 +94,10 @@ def machine_text(limit):
 fill(os.path.join(work, "lines"), machine_text(min(size, 64 << 20)))
 EOF
 
-python3 - "$work" "$host" "$runs" "$mib" "${COMPARE_CPU:-}" "$nul_mib" <<'EOF'
+python3 - "$work" "$host" "$runs" "$mib" "${COMPARE_CPU:-}" "$nul_mib" "$blocks" <<'EOF'
 import json, os, statistics, subprocess, sys, time
 work, host, runs, mib, cpu, nul_mib = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
+blocks = sys.argv[7]
 model = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown CPU")
 styles = [style["name"] for style in json.load(open("tests/lists.json"))["styles"]]
 commands = [("cat", ["cat"]), ("tr a-z A-Z", ["tr", "a-z", "A-Z"])]
@@ -122,16 +130,23 @@ for label, name, size_mib in files:
         for c, argv in commands:
             times[c].append(once(argv, path))
     med = {c: statistics.median(v) for c, v in times.items()}
+    core = {}  # the core's own seconds, by command
+    if blocks:
+        lines = subprocess.run(pin + [blocks, path], check=True, capture_output=True, text=True).stdout
+        for line in lines.splitlines():
+            style, mode, ms = line.split()
+            core["morvel " + ("--lines " if mode == "lines" else "") + style] = float(ms) / 1000
     where = f", pinned to CPU {cpu}" if cpu else ""
     if os.environ.get("GLIBC_TUNABLES"):
         where += f", GLIBC_TUNABLES={os.environ['GLIBC_TUNABLES']}"
     print(f"\n{size_mib} MiB of {label} (mean line {mean_line:.1f} bytes) to /dev/null, "
           f"median of {runs} alternating runs{where}, {model}\n")
-    print("| command | time (ms) | × cat | × tr | × whole |")
-    print("|---|---:|---:|---:|---:|")
+    print("| command | time (ms) | × cat | × tr | × whole | core (ms) | rest (ms) |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     for c, _ in commands:
         whole = med[c.replace("--lines ", "")] if "--lines" in c else None
         ratio = f"{med[c] / whole:.2f}" if whole else ""
+        own = f"{core[c] * 1000:.1f} | {(med[c] - med['cat'] - core[c]) * 1000:.1f}" if c in core else " | "
         print(f"| `{c}` | {med[c] * 1000:.0f} | {med[c] / med['cat']:.2f} | {med[c] / med['tr a-z A-Z']:.2f} "
-              f"| {ratio} |")
+              f"| {ratio} | {own} |")
 EOF

@@ -85,6 +85,9 @@ struct simd {
     // For title_codes.h.
     static vec sub(vec a, vec b) { return wasm_i8x16_sub(a, b); }
     static vec look_up_below_16(vec table, vec index) { return wasm_i8x16_swizzle(table, index); }
+    // Lanes below 16 moved to their high four bits: a shift of the 16-bit
+    // lanes, one instruction, where the bytes' own shift takes V8 three.
+    static vec nibble_up(vec v) { return wasm_i16x8_shl(v, 4); }
     template <unsigned k>
     static vec concat_down(vec a, vec b) {
         return wasm_i8x16_shuffle(a, b, k, k + 1, k + 2, k + 3, k + 4, k + 5, k + 6, k + 7, k + 8, k + 9, k + 10,

@@ -46,9 +46,13 @@ bool conversion::span(const char* in, std::size_t n, bool last, std::size_t& don
     return true;
 }
 
+char* conversion::page_start(char* p) {
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    return p + (page - address % page) % page;
+}
+
 char* conversion::settle(const char* from, std::size_t have, unsigned long long offset) {
-    const auto address = reinterpret_cast<std::uintptr_t>(in_);
-    char* const base = in_ + ((page - address % page) % page);
+    char* const base = page_start(in_);
     std::size_t in_page = static_cast<std::size_t>(offset % page);
     if (in_page < have) in_page += page;
     char* const to = base + in_page - have;
@@ -62,9 +66,12 @@ outcome conversion::convert_stream(int fd) {
     char* data = settle(nullptr, 0, 0);
     std::size_t have = 0;  // held back from the last span, at data
     unsigned long long offset = 0;
+    // A regular file is always ready to read: it is not polled before every
+    // block (2,048 polls for 512 MiB, about a millisecond).
+    const bool may_wait = !identify(fd).regular;
     for (;;) {
         // Output waits only while input keeps coming.
-        if (used_ != 0 && read_may_wait(fd) && !write_pending()) break;
+        if (used_ != 0 && may_wait && read_may_wait(fd) && !write_pending()) break;
         long got = read_some(fd, data + have, block - have);
         if (got < 0) {
             result.read_error = errno;  // the text ends here, and what was read is written

@@ -46,12 +46,15 @@ class conversion {
 public:
     static constexpr std::size_t page = 4096;
     // The memory the caller provides: the input block with its alignment and
-    // what a title span may hold back before it, then the output block.
+    // what a title span may hold back before it, then the output block, which
+    // starts a page: a vector store into an output a few bytes off a cache
+    // line (where malloc's pointer, 16 bytes past a page, left it) touches two
+    // lines, and the conversion took a tenth longer there.
     static constexpr std::size_t input_size = page - 1 + page + morvel::held_back_most + block;
-    static constexpr std::size_t memory_size = input_size + block;
+    static constexpr std::size_t memory_size = input_size + page - 1 + block;
 
     conversion(morvel::style s, morvel::mode m, char* memory)
-        : style_(s), mode_(m), in_(memory), out_(memory + input_size) {}
+        : style_(s), mode_(m), in_(memory), out_(page_start(memory + input_size)) {}
 
     // Write to fd from now on, with nothing pending and no error.
     void write_to(int fd) {
@@ -83,6 +86,8 @@ private:
     // if need be; null when the output cannot be written.
     char* room(std::size_t n);
     bool write_pending();
+    // The first page boundary at or after p.
+    static char* page_start(char* p);
     // Move the have bytes at from to where a read of the input at offset
     // should go on from them, and return where they begin.
     char* settle(const char* from, std::size_t have, unsigned long long offset);

@@ -14,7 +14,9 @@
 //                  span stops, where its first word starts) one of
 //   title_masks.h    the form for tiers with mask registers
 //   title_bits.h     the form for tiers whose compares give their masks as
-//                    bits in one instruction (SSE2, AVX2)
+//                    bits in one instruction (SSE2, AVX2), and for spans of
+//                    a chunk or more on tiers that load a chunk as four
+//                    vectors (NEON)
 //   title_codes.h    the loop of letter codes for a text with no NUL, which
 //   title_lanes.h    the form in the lanes takes where the trait has its
 //                    operations, for tiers whose masks cost several
@@ -78,6 +80,27 @@
 //
 //   bits_take_several           constexpr bool, true
 //
+// and, where such a tier loads a chunk of 64 bytes as four vectors in an order
+// of its own whose masks pack into one 64-bit mask cheaply, so that
+// sentence and title (title_bits.h) take their chunk masks from it
+// (has_four_lanes, found by bits4):
+//
+//   load4(p, a, b, c, d), store4(p, a, b, c, d)
+//                               the chunk as four vectors, in the tier's order
+//   bits4(masks)                uint64_t, bit k for byte k of the chunk, from
+//                               the four masks of its vectors
+//   case_bits4(m, bit)          the case bit in the lane of byte k of bit[]
+//                               where bit k of m is set
+//   sub(a, b), table32(entries), look_up32(t, index)
+//                               32 entries; each lane's by its index, 0 for
+//                               an index of 32 or more (table32_type, the
+//                               type of such a table)
+//   join_nibbles(low, high)     each lane's low four bits of low, and above
+//                               them those of high
+//   look_up_or(fallback, t, index)
+//                               look_up where the index is below 16, else the
+//                               lane of fallback
+//
 // and, for title_codes.h's loop, which such a tier with these takes
 // (has_letter_codes, found by look_up_below_16):
 //
@@ -85,6 +108,8 @@
 //   look_up_below_16(t, index)  each lane's entry by its index, 0 for an index
 //                               of 16 or more
 //   concat_down<k>(a, b)        lanes k to k + 15 of a and then b
+//   nibble_up(v)                each lane's byte, below 16, moved to its high
+//                               four bits
 //
 // A tier with mask registers and 64-entry byte permutes (a vector of 64
 // lanes; has_mask_registers, found by eq_bits and load_first) has table

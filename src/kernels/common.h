@@ -11,6 +11,7 @@
 #define MORVEL_NOINLINE __attribute__((noinline))
 #endif
 
+
 using vec = simd::vec;
 constexpr size_t block = simd::width;
 
@@ -71,6 +72,22 @@ struct has_chunk_case_bits : std::false_type {};
 template <class T>
 struct has_chunk_case_bits<T, std::void_t<decltype(T::chunk_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
     : std::true_type {};
+// A chunk of 64 bytes as four vectors in the tier's own order of its bytes,
+// with its masks as one 64-bit word (load4, store4, bits4, case_bits4).
+template <class T, class = void>
+struct has_four_lanes : std::false_type {};
+template <class T>
+struct has_four_lanes<T, std::void_t<decltype(T::bits4(static_cast<const typename T::vec*>(nullptr)))>>
+    : std::true_type {};
+// The type of the trait's 32-entry tables (table32), where it has them.
+template <class T, class = void>
+struct simd_table32 {
+    using type = typename T::vec;
+};
+template <class T>
+struct simd_table32<T, std::void_t<typename T::table32_type>> {
+    using type = typename T::table32_type;
+};
 template <class T, class = void>
 struct has_spread_case_bits : std::false_type {};
 template <class T>

@@ -20,8 +20,10 @@
 //   letters once for each byte that may end them) fit 256 slots under a
 //   multiplier of a fixed run (found at compile time);
 // - by letter codes (WebAssembly's loop, title_codes.h), the words hold at
-//   most 15 letters, each given a code of four bits, and at most 8 words of
-//   three letters, each a bit of a byte.
+//   most 15 letters, each given a code of four bits; the first letters of
+//   the words of two letters fall into at most six groups by the letters
+//   that may follow them, and no two words of three letters share their
+//   first letter.
 
 // The length of a minor word of one to longest_minor_word small letters; 0
 // for any other.
@@ -161,21 +163,28 @@ constexpr minor_tables minor_word_tables = make_minor_tables();
 
 // By letter codes: each letter that a minor word holds gets a code from 1
 // to 15 (by its folded byte, from the table of 0x60 to 0x6F or of 0x70 to
-// 0x7F), and every other byte 0; by code, the groups of the words of one or
-// two letters as above, and for each word of three letters a bit of its own
-// in the sets of its first, second and third letter.
+// 0x7F), and every other byte 0. By the code of a word's first letter,
+// `first` holds in bits 0 to 5 its group among the first letters of the words
+// of two letters, where a group is the first letters that the same letters
+// may follow, in bit 6 whether it starts a word of three letters, and in bit
+// 7 whether it is a word alone; by the code of a second letter, `second`
+// holds the groups whose words of two letters it ends, so that two letters
+// are a word exactly when their sets meet; and `three` holds, for a first
+// letter of a word of three letters, the codes of the other two, the third's
+// in the high four bits.
 struct minor_code_sets {
-    byte low[16], high[16];   // the code of each byte 0x60 to 0x6F and 0x70 to 0x7F, with the case bit set
-    byte first[16], second[16];                 // by code: words of one or two letters
-    byte three_first[16], three_second[16], three_third[16];  // by code: words of three letters
+    byte low[16], high[16];  // the code of each byte 0x60 to 0x6F and 0x70 to 0x7F, with the case bit set
+    byte first[16], second[16], three[16];  // by code
     bool exact;
 };
+
+constexpr unsigned minor_groups_of_two = 6;
 
 constexpr minor_code_sets make_minor_code_sets() {
     minor_code_sets s{};
     s.exact = true;
     byte code[256] = {};
-    unsigned codes = 0, threes = 0;
+    unsigned codes = 0;
     const auto code_of = [&](byte c) {
         if (code[c] == 0) {
             if (codes == 15 || c < 0x60 || c > 0x7F) {
@@ -187,31 +196,149 @@ constexpr minor_code_sets make_minor_code_sets() {
         }
         return code[c];
     };
+    uint32_t followers[26] = {};  // by first letter: the second letters of its words of two letters
     for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
         const char* w = *entry;
         const size_t length = minor_word_length(w);
-        if (!s.exact || length == 0) return s.exact = false, s;
+        if (length == 0) return s.exact = false, s;
         const byte c0 = code_of(static_cast<byte>(w[0]));
         if (length == 1) {
             s.first[c0] |= 0x80;
         } else if (length == 2) {
-            s.first[c0] |= group_bit(w);
-            s.second[code_of(static_cast<byte>(w[1]))] |= group_bit(w);
+            code_of(static_cast<byte>(w[1]));
+            followers[w[0] - 'a'] |= uint32_t{1} << (w[1] - 'a');
         } else {
-            if (threes == 8) return s.exact = false, s;
-            const byte bit = static_cast<byte>(1u << threes++);
-            s.three_first[c0] |= bit;
-            s.three_second[code_of(static_cast<byte>(w[1]))] |= bit;
-            s.three_third[code_of(static_cast<byte>(w[2]))] |= bit;
+            if (s.first[c0] & 0x40) return s.exact = false, s;
+            s.first[c0] |= 0x40;
+            s.three[c0] = static_cast<byte>(code_of(static_cast<byte>(w[1])) | code_of(static_cast<byte>(w[2])) << 4);
         }
+    }
+    uint32_t group[minor_groups_of_two] = {};
+    unsigned groups = 0;
+    for (unsigned c = 0; c < 26; ++c) {
+        if (followers[c] == 0) continue;
+        unsigned g = 0;
+        while (g < groups && group[g] != followers[c]) ++g;
+        if (g == groups) {
+            if (groups == minor_groups_of_two) return s.exact = false, s;
+            group[groups++] = followers[c];
+        }
+        s.first[code[c + 'a']] |= static_cast<byte>(1u << g);
+        for (unsigned d = 0; d < 26; ++d)
+            if ((followers[c] >> d) & 1u) s.second[code[d + 'a']] |= static_cast<byte>(1u << g);
     }
     return s;
 }
 
 constexpr minor_code_sets minor_codes = make_minor_code_sets();
 static_assert(minor_codes.exact,
-              "the minor words hold at most 15 letters and 8 words of three letters: each letter has a code of "
-              "four bits, and each word of three letters a bit of a byte (WebAssembly's letter codes)");
+              "the minor words hold at most 15 letters; the first letters of those of two letters fall into at most "
+              "six groups by the letters that may follow them, and no two of three letters share their first letter "
+              "(WebAssembly's letter codes)");
+
+// By pair codes (a tier that loads a chunk as four vectors, title_bits.h):
+// each letter that a minor word holds gets a code of four bits, by a 32-entry
+// look-up of its folded byte less 'a', and every other byte 0; the code of a
+// lane and of the next one, as one byte c0 | c1 << 4, then name a pair of
+// bytes exactly. A word of two letters is minor when the pair-table entry at
+// c0 ^ c1 holds its pair (no two words of two letters share c0 ^ c1; the
+// entries of no word hold a pair whose codes meet at another entry). A word
+// of three letters is minor when its first code starts one (those codes are
+// the last, from first_triple on) and the triple-table entry at it (less
+// first_triple) holds the pair of its second and third letters. The codes are found at compile time:
+// the first of a fixed run of shuffles under which the words of two letters
+// meet at entries of their own.
+struct minor_pair_codes {
+    byte code[32];     // by folded byte - 'a'
+    byte pair[16];     // by c0 ^ c1
+    byte triple[16];   // by c0 - first_triple
+    byte one;          // the code of the word of one letter; 0xFF for none
+    byte first_triple;
+    bool exact;
+};
+
+constexpr minor_pair_codes make_minor_pair_codes() {
+    minor_pair_codes s{};
+    bool held[26] = {}, starts_three[26] = {};
+    unsigned ones = 0, threes = 0;
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        const char* w = *entry;
+        const size_t length = minor_word_length(w);
+        for (size_t i = 0; i < length; ++i) held[w[i] - 'a'] = true;
+        if (length == 1) ++ones;
+        if (length == 3) {
+            starts_three[w[0] - 'a'] = true;
+            ++threes;
+        }
+    }
+    byte others[26] = {}, firsts[26] = {};
+    unsigned other_count = 0, first_count = 0;
+    for (unsigned c = 0; c < 26; ++c) {
+        if (starts_three[c]) {
+            firsts[first_count++] = static_cast<byte>(c);
+        } else if (held[c]) {
+            others[other_count++] = static_cast<byte>(c);
+        }
+    }
+    if (ones > 1 || other_count + first_count > 15 || first_count != threes) return s;
+    s.first_triple = static_cast<byte>(16 - first_count);
+    uint32_t random = 0x9E3779B9u;
+    const auto next = [&random](unsigned below) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % below;
+    };
+    for (unsigned attempt = 0; attempt < 20000 && !s.exact; ++attempt) {
+        for (unsigned i = other_count; i > 1; --i) {
+            const unsigned j = next(i);
+            const byte t = others[i - 1];
+            others[i - 1] = others[j];
+            others[j] = t;
+        }
+        for (unsigned i = first_count; i > 1; --i) {
+            const unsigned j = next(i);
+            const byte t = firsts[i - 1];
+            firsts[i - 1] = firsts[j];
+            firsts[j] = t;
+        }
+        byte code[26] = {};
+        for (unsigned i = 0; i < other_count; ++i) code[others[i]] = static_cast<byte>(1 + i);
+        for (unsigned i = 0; i < first_count; ++i) code[firsts[i]] = static_cast<byte>(s.first_triple + i);
+        unsigned met = 0;
+        bool apart = true;
+        for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+            if (minor_word_length(*entry) != 2) continue;
+            const unsigned at = code[(*entry)[0] - 'a'] ^ code[(*entry)[1] - 'a'];
+            if ((met >> at) & 1u) apart = false;
+            met |= 1u << at;
+        }
+        if (!apart) continue;
+        s.exact = true;
+        for (unsigned c = 0; c < 26; ++c) s.code[c] = code[c];
+        // An entry of no word holds a pair whose codes meet elsewhere.
+        for (unsigned j = 0; j < 16; ++j) s.pair[j] = static_cast<byte>(j ^ 1);
+        s.one = 0xFF;
+        for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+            const char* w = *entry;
+            const byte c0 = code[w[0] - 'a'];
+            switch (minor_word_length(w)) {
+                case 1: s.one = c0; break;
+                case 2: {
+                    const byte c1 = code[w[1] - 'a'];
+                    s.pair[c0 ^ c1] = static_cast<byte>(c0 | c1 << 4);
+                    break;
+                }
+                default:
+                    s.triple[c0 - s.first_triple] = static_cast<byte>(code[w[1] - 'a'] | code[w[2] - 'a'] << 4);
+            }
+        }
+    }
+    return s;
+}
+
+constexpr minor_pair_codes minor_pairs = make_minor_pair_codes();
+static_assert(minor_pairs.exact,
+              "the minor words hold at most 15 letters and one word of one letter, and under one of the shuffles tried "
+              "the codes of each word of two letters meet at an entry of their own (the pair codes)");
 
 // By a hash, for the tiers without look-ups: a word's bytes packed into an
 // integer, folded, and its slot the top minor_slot_bits bits of key *

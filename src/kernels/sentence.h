@@ -57,12 +57,81 @@ MORVEL_INLINE void sentence_chunk(const byte* in, byte* out, const chunk_span& s
     previous = raise;
 }
 
+// On a tier that loads a chunk as four vectors (has_four_lanes, common.h)
+// the masks of a whole chunk are one 64-bit word each, in the bytes' order.
+// A chunk is converted in two halves, its lanes and their masks, then the
+// carry and the store, and the loop runs the first half of each chunk before
+// the second of the one before: from its load to its store a chunk's path is
+// long (two moves between the vector and the general registers), and in one
+// piece it would fill the CPU's window of instructions in flight.
+struct sentence_lanes {
+    vec lowered[4];
+    uint64_t letters, ends;
+};
+
+template <mode m, class S = simd>
+MORVEL_INLINE sentence_lanes sentence_four(const byte* in) {
+    vec v[4], letter[4], ends[4];
+    S::load4(in, v[0], v[1], v[2], v[3]);
+    // By hand: GCC at -O2 keeps a loop over the four.
+    letter[0] = letters(v[0]), letter[1] = letters(v[1]), letter[2] = letters(v[2]), letter[3] = letters(v[3]);
+    ends[0] = sentence_end_lanes<m>(v[0]), ends[1] = sentence_end_lanes<m>(v[1]);
+    ends[2] = sentence_end_lanes<m>(v[2]), ends[3] = sentence_end_lanes<m>(v[3]);
+    sentence_lanes c;
+    c.lowered[0] = v_or(v[0], v_and(letter[0], splat(case_bit)));
+    c.lowered[1] = v_or(v[1], v_and(letter[1], splat(case_bit)));
+    c.lowered[2] = v_or(v[2], v_and(letter[2], splat(case_bit)));
+    c.lowered[3] = v_or(v[3], v_and(letter[3], splat(case_bit)));
+    c.letters = S::bits4(letter);
+    c.ends = S::bits4(ends);
+    return c;
+}
+
+// The chunk at out, whose first `skip` bytes the chunk before stored.
+template <class S = simd>
+MORVEL_INLINE void sentence_four_store(sentence_lanes& c, byte* out, unsigned skip, bool& pending,
+                                       uint64_t& previous) {
+    const uint64_t raise = first_after(c.letters >> skip, c.ends >> skip, pending);
+    vec bit[4];
+    S::case_bits4(with_overlap(raise, skip, previous, 64), bit);
+    S::store4(out, v_xor(c.lowered[0], bit[0]), v_xor(c.lowered[1], bit[1]), v_xor(c.lowered[2], bit[2]),
+              v_xor(c.lowered[3], bit[3]));
+    previous = raise;
+}
+
+// A span of 64 bytes or more: whole chunks, the last overlapping the one
+// before.
+template <mode m>
+MORVEL_INLINE void sentence_fours(const byte* in, byte* out, size_t n, bool& pending) {
+    uint64_t previous = 0;
+    sentence_lanes c = sentence_four<m>(in);
+    size_t done = 0;
+    for (; done + 128 <= n; done += 64) {
+        sentence_lanes next = sentence_four<m>(in + done + 64);
+        sentence_four_store(c, out + done, 0, pending, previous);
+        c = next;
+    }
+    sentence_four_store(c, out + done, 0, pending, previous);
+    done += 64;
+    if (done < n) {
+        c = sentence_four<m>(in + n - 64);
+        sentence_four_store(c, out + n - 64, static_cast<unsigned>(done - (n - 64)), pending, previous);
+    }
+}
+
 // A span shorter than a chunk is one chunk whose blocks are all there: one
 // or two blocks (the second overlapping the first), or chunk_blocks of them
 // at min(block * k, n - block), the last overlapping the one before.
 template <mode m, class S = simd, if_no_masks<S> = 0>
 inline void sentence_chunks(const byte* in, byte* out, size_t n, carry& state) {
     bool pending = state.capital_pending;
+    if constexpr (has_four_lanes<simd>::value) {
+        if (n >= 64) {
+            sentence_fours<m>(in, out, n, pending);
+            state.capital_pending = pending;
+            return;
+        }
+    }
     uint64_t previous = 0;
     if (n == block) {
         sentence_chunk<m, 1>(in, out, chunk_span{0, {0, 0, 0, 0}, 1, 0, static_cast<unsigned>(n)}, pending, previous);

@@ -18,6 +18,11 @@ MORVEL_INLINE void title_vector_form(const byte* in, byte* out, size_t n, carry&
     } else {
         by_mode(m, [&](auto k) {
             if constexpr (bits_take_several<simd>::value) {
+                // A tier that loads a chunk as four vectors gathers the masks
+                // of a whole chunk at once; the lanes are faster for less.
+                if constexpr (has_four_lanes<simd>::value) {
+                    if (n >= 64) return title_bits<k.value>(in, out, n, state), n;
+                }
                 title_lanes<k.value>(in, out, n, state);
             } else {
                 title_bits<k.value>(in, out, n, state);

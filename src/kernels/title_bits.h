@@ -82,13 +82,16 @@ static_assert(title_ends_below_64(), "every byte that ends a title word is below
 
 // Without look-ups, with no branch (whether c is below 64 is a sign bit):
 // that tier's loops over short words leave the branch predictor less room.
+// The map is a constant of its own: clang evaluates a constexpr call in an
+// expression at run time, a loop over 64 bytes for each byte it tests.
 template <mode m>
 inline uint64_t ends_title_word_bit(byte c) {
+    constexpr uint64_t map = title_end_map<m>();
     if constexpr (has_look_up<simd>::value) {
-        return c < 64 ? (title_end_map<m>() >> c) & 1 : 0;
+        return c < 64 ? (map >> c) & 1 : 0;
     } else {
         const uint64_t below_64 = (uint64_t{c} - 64) >> 63;
-        return (title_end_map<m>() >> (c & 63)) & below_64;
+        return (map >> (c & 63)) & below_64;
     }
 }
 
@@ -111,65 +114,26 @@ inline uint64_t minor_words_among(const byte* in, size_t n, size_t base, uint64_
     return minor;
 }
 
-// One chunk of the span, converted and stored. `ends` holds the word ends of
-// the chunk before (bit 63 - span.skip for the byte before this chunk; a
-// span's first chunk gets the state's in bit 63), and becomes this chunk's;
-// `raised_before` the letters the chunk before raised, for the bytes an
-// overlapping chunk stores again; `pending`, whether the first word of a
-// text has not started yet. `edge` is whether the chunk's loads may reach
-// past the span: a block then takes the bytes past it from its own lanes,
-// a separator moved in past the end.
-// A whole chunk followed by at least a block of the span may leave in
-// `next_ends` the ends of the block after it (`ends_out`), whose first three
-// bits are the ends past the chunk, and a chunk after one that did takes
-// those of its first block from there (`ends_in`).
-template <mode m, bool edge, int fixed_blocks = 0, bool ends_in = false, bool ends_out = false, class S = simd>
-MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_span& span, const minor_lookup& t,
-                               uint64_t& ends, uint64_t& raised_before, bool& pending, uint64_t& next_ends) {
+// A chunk's letters to raise, from whether the byte before it ends a word
+// (`before`), the masks of its word ends, letters and text ends, and of the
+// lanes that may start a minor word of each length (with look-ups; without,
+// the words are looked up here); `ends`, `raised_before` and `pending` as
+// title_chunk has them, and updated. With `ahead_given`, the ends of the
+// three bytes past the chunk and which of the two first are letters are
+// `given_ahead` and `given_letters` (bit j for the byte j after).
+template <mode m, bool edge, class S = simd, bool ahead_given = false>
+MORVEL_INLINE uint64_t title_chunk_raise(const byte* in, size_t n, const chunk_span& span, uint64_t before,
+                                         uint64_t word_ends, uint64_t letter, uint64_t text_ends, uint64_t one,
+                                         uint64_t two, uint64_t three, uint64_t& ends, uint64_t& raised_before,
+                                         bool& pending, uint64_t given_ahead = 7, uint64_t given_letters = 0) {
     constexpr bool look_ups = has_look_up<S>::value;
-    const uint64_t before = (ends >> (63 - span.skip)) & 1;
-    const int blocks = fixed_blocks != 0 ? fixed_blocks : span.blocks;
-    vec lowered[4];
-    uint64_t word_ends = 0, letter = 0, text_ends = 0, one = 0, two = 0, three = 0;
-    for (int k = 0; k < blocks; ++k) {
-        const size_t at = span.base + span.offset[k];
-        const vec v = load(in + at);
-        const vec letter_lanes = letters(v);
-        lowered[k] = v_or(v, v_and(letter_lanes, splat(case_bit)));
-        const unsigned o = static_cast<unsigned>(span.offset[k]);
-        letter |= simd::bits(letter_lanes) << o;
-        if (ends_in && k == 0) {
-            word_ends |= next_ends;
-        } else {
-            word_ends |= simd::bits(title_end_lanes<m>(v)) << o;
-        }
-        if constexpr (m != mode::nul_free) text_ends |= text_end_bits<m>(v) << o;
-        if constexpr (look_ups) {
-            vec x1, x2;
-            if (!edge || at + block + 2 <= n) {
-                x1 = load(in + at + 1);
-                x2 = load(in + at + 2);
-            } else {
-                x1 = at + block + 1 <= n ? load(in + at + 1) : S::shift_down(v, ' ');
-                x2 = S::shift_down(x1, ' ');
-            }
-            uint64_t o1, o2, o3;
-            minor_word_bits<S>(v, x1, x2, t, o1, o2, o3);
-            one |= o1 << o;
-            two |= o2 << o;
-            three |= o3 << o;
-        }
-    }
     // The ends of the three bytes past the chunk, bit j for the byte j
-    // after: past the span, ends.
-    // Without look-ups, which of the two bytes past the chunk are letters,
-    // bit j for the byte j after.
+    // after: past the span, ends. Without look-ups, which of the two bytes
+    // past the chunk are letters.
     uint64_t ahead = 7, ahead_letters = 0;
-    if constexpr (ends_out) {
-        const vec next = load(in + span.base + 64);
-        next_ends = simd::bits(title_end_lanes<m>(next));
-        ahead = next_ends & 7;
-        ahead_letters = simd::bits(letters(next)) & 3;
+    if constexpr (ahead_given) {
+        ahead = given_ahead;
+        ahead_letters = given_letters;
     } else if (span.valid < 64) {
         word_ends |= ~low_bits(span.valid);
     } else if (!edge || span.base + 64 + 3 <= n) {
@@ -211,6 +175,72 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
     const uint64_t words = after_end & ~word_ends;
     const uint64_t firsts = first_after(words >> skip, text_ends >> skip, pending) << skip;
     const uint64_t raise = (starts & ~(minor & ~firsts)) | (skip == 0 ? 0 : raised_before >> (64 - skip));
+    ends = word_ends;
+    raised_before = raise;
+    return raise;
+}
+
+// One chunk of the span, converted and stored. `ends` holds the word ends of
+// the chunk before (bit 63 - span.skip for the byte before this chunk; a
+// span's first chunk gets the state's in bit 63), and becomes this chunk's;
+// `raised_before` the letters the chunk before raised, for the bytes an
+// overlapping chunk stores again; `pending`, whether the first word of a
+// text has not started yet. `edge` is whether the chunk's loads may reach
+// past the span: a block then takes the bytes past it from its own lanes,
+// a separator moved in past the end.
+//
+// A whole chunk followed by at least a block of the span may leave in
+// `next_ends` the ends of the block after it (`ends_out`), whose first three
+// bits are the ends past the chunk, and a chunk after one that did takes
+// those of its first block from there (`ends_in`).
+template <mode m, bool edge, int fixed_blocks = 0, bool ends_in = false, bool ends_out = false, class S = simd>
+MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_span& span, const minor_lookup& t,
+                               uint64_t& ends, uint64_t& raised_before, bool& pending, uint64_t& next_ends) {
+    constexpr bool look_ups = has_look_up<S>::value;
+    const uint64_t before = (ends >> (63 - span.skip)) & 1;
+    const int blocks = fixed_blocks != 0 ? fixed_blocks : span.blocks;
+    vec lowered[4];
+    uint64_t word_ends = 0, letter = 0, text_ends = 0, one = 0, two = 0, three = 0;
+    for (int k = 0; k < blocks; ++k) {
+        const size_t at = span.base + span.offset[k];
+        const vec v = load(in + at);
+        const vec letter_lanes = letters(v);
+        lowered[k] = v_or(v, v_and(letter_lanes, splat(case_bit)));
+        const unsigned o = static_cast<unsigned>(span.offset[k]);
+        letter |= simd::bits(letter_lanes) << o;
+        if (ends_in && k == 0) {
+            word_ends |= next_ends;
+        } else {
+            word_ends |= simd::bits(title_end_lanes<m>(v)) << o;
+        }
+        if constexpr (m != mode::nul_free) text_ends |= text_end_bits<m>(v) << o;
+        if constexpr (look_ups) {
+            vec x1, x2;
+            if (!edge || at + block + 2 <= n) {
+                x1 = load(in + at + 1);
+                x2 = load(in + at + 2);
+            } else {
+                x1 = at + block + 1 <= n ? load(in + at + 1) : S::shift_down(v, ' ');
+                x2 = S::shift_down(x1, ' ');
+            }
+            uint64_t o1, o2, o3;
+            minor_word_bits<S>(v, x1, x2, t, o1, o2, o3);
+            one |= o1 << o;
+            two |= o2 << o;
+            three |= o3 << o;
+        }
+    }
+    uint64_t raise;
+    if constexpr (ends_out) {
+        const vec next = load(in + span.base + 64);
+        next_ends = simd::bits(title_end_lanes<m>(next));
+        raise = title_chunk_raise<m, edge, S, true>(in, n, span, before, word_ends, letter, text_ends, one, two,
+                                                    three, ends, raised_before, pending, next_ends & 7,
+                                                    simd::bits(letters(next)) & 3);
+    } else {
+        raise = title_chunk_raise<m, edge, S>(in, n, span, before, word_ends, letter, text_ends, one, two, three, ends,
+                                              raised_before, pending);
+    }
     vec bit[4];
     if constexpr (fixed_blocks != 0) {
         for (int k = 0; k < blocks; ++k) bit[k] = v_and(simd::from_bits(raise >> span.offset[k]), splat(case_bit));
@@ -224,8 +254,121 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
         chunk_case_bits(raise, span, bit);
     }
     for (int k = 0; k < blocks; ++k) store(out + span.base + span.offset[k], v_xor(lowered[k], bit[k]));
-    ends = word_ends;
-    raised_before = raise;
+}
+
+// On a tier that loads a chunk as four vectors (has_four_lanes, common.h),
+// with byte 4i + j in lane i of vector j, a whole chunk's masks are one
+// 64-bit word each, and the bytes one and two on are the next vector's
+// lanes (for the last vectors, the first ones' lanes moved down, the chunk's
+// next bytes moved in). Its minor words are found by pair codes
+// (minor_pairs, minor_words.h): one look-up gives each lane's code, and two
+// more whether a lane starts a minor word of two or of three letters.
+struct pair_tables {
+    typename simd_table32<simd>::type codes;
+    vec pair, triple;
+};
+
+template <class S = simd>
+inline pair_tables load_pair_tables() {
+    return {S::table32(minor_pairs.code), S::table(minor_pairs.pair), S::table(minor_pairs.triple)};
+}
+
+// The pair code of each byte, for the bytes after a chunk: a load with no
+// branch.
+struct byte_codes {
+    byte code[256];
+};
+constexpr byte_codes make_byte_codes() {
+    byte_codes b{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const unsigned at = static_cast<byte>((c | case_bit) - 'a');
+        b.code[c] = at < 32 ? minor_pairs.code[at] : 0;
+    }
+    return b;
+}
+constexpr byte_codes pair_code_of = make_byte_codes();
+inline byte pair_code(byte c) { return pair_code_of.code[c]; }
+
+// The pair codes of the lanes.
+template <class S = simd>
+MORVEL_INLINE vec pair_codes(vec v, const pair_tables& t) {
+    return S::look_up32(t.codes, S::sub(v_or(v, splat(case_bit)), splat('a')));
+}
+
+// Of the lanes with pair codes `code`, those of the next lanes `code1` and
+// the pairs of those after them `pair1`: the lanes that start a minor word
+// of one, two and three letters.
+template <class S = simd>
+MORVEL_INLINE void minor_pair_lanes(vec code, vec code1, vec pair, vec pair1, const pair_tables& t, vec& one,
+                                    vec& two, vec& three) {
+    one = eq(code, minor_pairs.one);
+    two = S::eq(S::look_up(t.pair, v_xor(code, code1)), pair);
+    // A code below first_triple finds no entry, and the pair's complement.
+    three = S::eq(S::look_up_or(v_xor(pair1, splat(0xFF)), t.triple, S::sub(code, splat(minor_pairs.first_triple))),
+                  pair1);
+}
+
+// A whole chunk from `base`, whose first `skip` bytes the chunk before did.
+// Each step is written out for the four vectors: GCC at -O2 keeps loops
+// over them.
+template <mode m, bool edge, class S = simd>
+MORVEL_INLINE void title_four(const byte* in, byte* out, size_t n, size_t base, unsigned skip, const pair_tables& t,
+                              uint64_t& ends, uint64_t& raised_before, bool& pending) {
+    // Each mask is made and packed before the next, which keeps few vectors
+    // live at once.
+    vec v0, v1, v2, v3;
+    S::load4(in + base, v0, v1, v2, v3);
+    const vec letter[4] = {letters(v0), letters(v1), letters(v2), letters(v3)};
+    const vec lowered[4] = {v_or(v0, v_and(letter[0], splat(case_bit))), v_or(v1, v_and(letter[1], splat(case_bit))),
+                      v_or(v2, v_and(letter[2], splat(case_bit))), v_or(v3, v_and(letter[3], splat(case_bit)))};
+    const uint64_t letter_bits = S::bits4(letter);
+    const vec word_end[4] = {title_end_lanes<m>(v0), title_end_lanes<m>(v1), title_end_lanes<m>(v2),
+                             title_end_lanes<m>(v3)};
+    const uint64_t word_ends = S::bits4(word_end);
+    uint64_t text_ends = 0;
+    if constexpr (m != mode::nul_free) {
+        const vec text_end[4] = {text_end_lanes<m>(v0), text_end_lanes<m>(v1), text_end_lanes<m>(v2),
+                                 text_end_lanes<m>(v3)};
+        text_ends = S::bits4(text_end);
+    }
+    const vec code[4] = {pair_codes<S>(v0, t), pair_codes<S>(v1, t), pair_codes<S>(v2, t),
+                         pair_codes<S>(v3, t)};
+    const byte next = !edge || base + 64 < n ? pair_code(in[base + 64]) : 0;
+    const byte next1 = !edge || base + 65 < n ? pair_code(in[base + 65]) : 0;
+    const vec code3_1 = S::shift_down(code[0], next);
+    const vec pair[4] = {S::join_nibbles(code[0], code[1]), S::join_nibbles(code[1], code[2]),
+                         S::join_nibbles(code[2], code[3]), S::join_nibbles(code[3], code3_1)};
+    const vec pair3_1 = S::shift_down(pair[0], static_cast<byte>(next | next1 << 4));
+    vec one[4], two[4], three[4];
+    minor_pair_lanes<S>(code[0], code[1], pair[0], pair[1], t, one[0], two[0], three[0]);
+    minor_pair_lanes<S>(code[1], code[2], pair[1], pair[2], t, one[1], two[1], three[1]);
+    minor_pair_lanes<S>(code[2], code[3], pair[2], pair[3], t, one[2], two[2], three[2]);
+    minor_pair_lanes<S>(code[3], code3_1, pair[3], pair3_1, t, one[3], two[3], three[3]);
+    const uint64_t raise =
+        title_chunk_raise<m, edge, S>(in, n, whole_chunk_at(base, skip), (ends >> (63 - skip)) & 1, word_ends,
+                                      letter_bits, text_ends,
+                                      S::bits4(one), S::bits4(two), S::bits4(three), ends, raised_before, pending);
+    vec bit[4];
+    S::case_bits4(raise, bit);
+    S::store4(out + base, v_xor(lowered[0], bit[0]), v_xor(lowered[1], bit[1]), v_xor(lowered[2], bit[2]),
+              v_xor(lowered[3], bit[3]));
+}
+
+// A span of 64 bytes or more in whole chunks, the last overlapping the one
+// before.
+template <mode m, class S = simd>
+inline void title_fours(const byte* in, byte* out, size_t n, carry& state) {
+    const pair_tables t = load_pair_tables<S>();
+    bool pending = state.first_word;
+    uint64_t ends = uint64_t{state.after_title_separator} << 63, raised_before = 0;
+    size_t done = 0;
+    for (; done + 64 + 3 <= n; done += 64) title_four<m, false, S>(in, out, n, done, 0, t, ends, raised_before, pending);
+    for (; done + 64 <= n; done += 64) title_four<m, true, S>(in, out, n, done, 0, t, ends, raised_before, pending);
+    if (done < n)
+        title_four<m, true, S>(in, out, n, n - 64, static_cast<unsigned>(done - (n - 64)), t, ends, raised_before,
+                               pending);
+    state.first_word = pending;
+    state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
 // A span of one or two blocks (block <= n <= 2 * block) on a tier without
@@ -264,6 +407,9 @@ MORVEL_NOINLINE void title_bits_short(const byte* in, byte* out, size_t n, carry
 
 template <mode m>
 inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
+    if constexpr (has_four_lanes<simd>::value) {
+        if (n >= 64) return title_fours<m>(in, out, n, state);
+    }
     const minor_lookup t = load_minor_lookup();
     bool pending = state.first_word;
     uint64_t ends = uint64_t{state.after_title_separator} << 63, raised_before = 0, next_ends = 0;

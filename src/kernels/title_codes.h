@@ -3,11 +3,11 @@
 // look-ups cost more than its other operations (WebAssembly's swizzle, which
 // engines compile with a saturating add before each byte shuffle). Each letter
 // that a minor word holds gets a code of its own from 1 to 15, and every other
-// byte 0, by two look-ups; the sets of minor words that each letter starts,
-// or holds second or third, are then one look-up each by the code, with no
-// compare to check them. Each block's codes, sets and separators are made
-// once and, for the lanes one to three bytes on, moved in from the next
-// block's, which the loop has made already.
+// byte 0, by two look-ups; the groups that a first and a second letter stand
+// in, and the two letters after the first that a word of three letters has,
+// are then one look-up each by the code, with no compare to check them. Each
+// block's codes and separators are made once and, for the lanes one to three
+// bytes on, moved in from the next block's, which the loop has made already.
 //
 // The codes and the sets are minor_codes (minor_words.h).
 
@@ -20,15 +20,13 @@ struct has_letter_codes<
 
 
 struct minor_code_tables {
-    vec low, high, first, second, three_first, three_second, three_third;
+    vec low, high, first, second, three;
 };
 
 template <class S>
 inline minor_code_tables load_minor_code_tables() {
     const minor_code_sets& m = minor_codes;
-    return {S::table(m.low),         S::table(m.high),         S::table(m.first),
-            S::table(m.second),      S::table(m.three_first),  S::table(m.three_second),
-            S::table(m.three_third)};
+    return {S::table(m.low), S::table(m.high), S::table(m.first), S::table(m.second), S::table(m.three)};
 }
 
 // Each lane's code: each look-up gives 0 for an index of 16 or more, so each
@@ -53,9 +51,14 @@ inline vec title_separator_compares(vec v) { return v_or(eq(v, ' '), simd::in_ra
 // Blocks from `at` (block <= at) while the block after each lies in the
 // span; returns where it stopped, for title_lanes to go on from. Like
 // title_lanes without text ends, it leaves every minor word small; the
-// first word is raised after. From one block to the next only the codes and
-// the separators are kept, which engines hold in registers; the sets are
-// looked up by the codes moved in from the next block.
+// first word is raised after. From one block to the next only the codes,
+// the codes moved to the high four bits and the separators are kept, which
+// engines hold in registers; the look-ups by the codes one and two lanes on
+// take them moved in from the next block. A lane starts a minor word when
+// its letter is one alone and a separator follows, or its set of groups and
+// the next letter's meet and a separator follows that, or the two letters
+// after it are those its word of three letters has (the codes one and two
+// lanes on side by side, one compare) and a separator follows them.
 template <class S>
 inline size_t title_codes(const byte* in, byte* out, size_t n, size_t at) {
     if (at + 2 * block > n) return at;
@@ -63,19 +66,21 @@ inline size_t title_codes(const byte* in, byte* out, size_t n, size_t at) {
     vec separators_before = title_separator_compares(load(in + at - block));
     vec separators = title_separator_compares(load(in + at));
     vec codes = letter_codes<S>(load(in + at), t);
+    vec high_codes = S::nibble_up(codes);
     for (; at + 2 * block <= n; at += block) {
         const vec next = load(in + at + block);
         const vec next_separators = title_separator_compares(next);
         const vec next_codes = letter_codes<S>(next, t);
+        const vec next_high_codes = S::nibble_up(next_codes);
         const vec codes1 = S::template concat_down<1>(codes, next_codes);
-        const vec codes2 = S::template concat_down<2>(codes, next_codes);
+        const vec following = v_or(codes1, S::template concat_down<2>(high_codes, next_high_codes));
         const vec end1 = S::template concat_down<1>(separators, next_separators);
         const vec end2 = S::template concat_down<2>(separators, next_separators);
         const vec end3 = S::template concat_down<3>(separators, next_separators);
-        const vec two = v_or(v_and(S::look_up(t.second, codes1), end2), v_and(end1, splat(0x80)));
-        const vec three = v_and(v_and(S::look_up(t.three_first, codes), S::look_up(t.three_second, codes1)),
-                                v_and(S::look_up(t.three_third, codes2), end3));
-        const vec minor = v_or(v_and(S::look_up(t.first, codes), two), three);
+        const vec two = v_and(S::look_up(t.second, codes1), end2);
+        const vec three = v_and(S::eq(S::look_up(t.three, codes), following), end3);
+        const vec ends = v_or(v_and(end1, splat(0x80)), v_and(three, splat(0x40)));
+        const vec minor = v_and(S::look_up(t.first, codes), v_or(two, ends));
         const vec v = load(in + at);
         const vec bit = letter_case_bit(v);
         const vec before = S::template concat_down<block - 1>(separators_before, separators);
@@ -84,6 +89,7 @@ inline size_t title_codes(const byte* in, byte* out, size_t n, size_t at) {
         separators_before = separators;
         separators = next_separators;
         codes = next_codes;
+        high_codes = next_high_codes;
     }
     return at;
 }
