@@ -141,6 +141,8 @@ MORVEL_INLINE uint64_t title_chunk_raise(const byte* in, size_t n, const chunk_s
         ahead = ends_title_word_bit<m>(next[0]) | ends_title_word_bit<m>(next[1]) << 1 |
                 ends_title_word_bit<m>(next[2]) << 2;
         if constexpr (!look_ups) ahead_letters = uint64_t{is_letter(next[0])} | uint64_t{is_letter(next[1])} << 1;
+    } else if (!look_ups && span.base + 64 >= n) {
+        // Nothing lies past the chunk: ends, and no letters.
     } else {
         for (unsigned j = 0; j < 3; ++j) {
             if (span.base + 64 + j < n && ends_title_word_bit<m>(in[span.base + 64 + j]) == 0)
