@@ -94,6 +94,10 @@ template <class T>
 struct has_spread_case_bits<T, std::void_t<decltype(T::spread_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
     : std::true_type {};
 template <class T, class = void>
+struct has_add_carry : std::false_type {};
+template <class T>
+struct has_add_carry<T, std::void_t<decltype(T::add_carry(0, 0, false, std::declval<uint64_t&>()))>> : std::true_type {};
+template <class T, class = void>
 struct has_select : std::false_type {};
 template <class T>
 struct has_select<
