@@ -32,6 +32,10 @@ struct simd {
         const vec moved = _mm256_add_epi8(v, splat(static_cast<byte>(0x80 - first - count)));
         return _mm256_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
     }
+    static vec in_range(vec v, vec first, byte count) {
+        const vec moved = _mm256_add_epi8(v, _mm256_sub_epi8(splat(static_cast<byte>(0x80 - count)), first));
+        return _mm256_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
+    }
 
     // The lanes of a where the mask is set, of b elsewhere.
     static vec select(vec mask, vec a, vec b) { return _mm256_blendv_epi8(b, a, mask); }

@@ -60,8 +60,9 @@ struct simd {
     static vec bit_xor(vec a, vec b) { return _mm512_xor_si512(a, b); }
     static vec eq(vec a, vec b) { return _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(a, b)); }
 
-    static vec in_range(vec v, byte first, byte count) {
-        return _mm512_movm_epi8(_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, splat(first)), splat(count)));
+    static vec in_range(vec v, byte first, byte count) { return in_range(v, splat(first), count); }
+    static vec in_range(vec v, vec first, byte count) {
+        return _mm512_movm_epi8(_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, first), splat(count)));
     }
 
     static vec negative(vec v) { return _mm512_movm_epi8(_mm512_movepi8_mask(v)); }

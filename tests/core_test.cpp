@@ -138,6 +138,16 @@ std::string by_spans(const tier_forms& tier, style s, const std::string& text, c
     return out;
 }
 
+// The modes a text is converted in: whole and by lines, and, where it holds
+// no NUL, as a text known to hold none (as the whole-text forms and a caller
+// that knows the length take it).
+std::vector<mode> modes_for(const std::string& text) {
+    if (text.find('\0') != std::string::npos) return {mode::whole, mode::lines};
+    return {mode::whole, mode::lines, mode::nul_free};
+}
+
+const char* mode_name(mode m) { return m == mode::lines ? " by lines" : m == mode::nul_free ? " with no NUL" : ""; }
+
 std::string shown(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
@@ -195,7 +205,7 @@ TEST(Core, NulEndsATextInEveryStyle) {
 }
 
 // Lengths around the blocks and chunks, texts of every kind, one span and
-// random cuts, in both modes: each tier against the plain form.
+// random cuts, in every mode: each tier against the plain form.
 TEST(Core, EveryTierInSpansMatchesThePlainForm) {
     const std::vector<tier_case> tiers = present_tiers();
     texts::rng r(texts::start_value + 1);
@@ -211,9 +221,9 @@ TEST(Core, EveryTierInSpansMatchesThePlainForm) {
             }
             for (int k = 0; k < morvel::style_count; ++k) {
                 const auto s = static_cast<style>(k);
-                for (mode m : {mode::whole, mode::lines}) {
+                for (mode m : modes_for(text)) {
                     ASSERT_EQ(by_spans(*tier.forms, s, text, cuts, m), plain(s, text, m))
-                        << tier.name << ' ' << morvel::style_names[k] << (m == mode::lines ? " by lines" : "")
+                        << tier.name << ' ' << morvel::style_names[k] << mode_name(m)
                         << " of \"" << shown(text) << "\" cut " << cuts.size() << " times";
                 }
             }
@@ -222,12 +232,19 @@ TEST(Core, EveryTierInSpansMatchesThePlainForm) {
 }
 
 // Cuts at every place of texts that put minor words, line starts and the
-// first word across them.
+// first word across them: among them a first word that starts past the first
+// 64 bytes, and a word whose first three letters are a minor word at bytes 60
+// to 63, the last lanes of a block of 64, which a form must not take for the
+// end of the span.
 TEST(Core, EveryCutOfShortWords) {
+    std::string walk;
+    while (walk.size() < 55) walk += "walk ";
     const std::vector<std::string> samples = {
         "a walk in the park. of it, to go\nthe end\n\nof an era",
         "  x of\tan\nin\r\nthe  IT is As up by so\n\n a",
         "WHAT?yes!no...\nhello. 3rd place\n été and of\n",
+        std::string(80, ' ') + "a walk\tin the park",
+        walk + "past thee and of it",
         std::string("a walk\0in the park\0of\0 it\0\0to go\nthe\0end. a\0b c\0\0", 49),
         std::string("\0x\0 \0of\0a\0n\0d\0.\0T\0h\0E\0\n\0i\0t", 27),
     };
@@ -237,9 +254,9 @@ TEST(Core, EveryCutOfShortWords) {
             for (std::size_t cut = 0; cut <= text.size(); ++cut) {
                 for (int k = 0; k < morvel::style_count; ++k) {
                     const auto s = static_cast<style>(k);
-                    for (mode m : {mode::whole, mode::lines})
+                    for (mode m : modes_for(text))
                         ASSERT_EQ(by_spans(*tier.forms, s, text, {cut}, m), plain(s, text, m))
-                            << tier.name << ' ' << morvel::style_names[k] << " cut at " << cut;
+                            << tier.name << ' ' << morvel::style_names[k] << mode_name(m) << " cut at " << cut;
                 }
             }
         }
