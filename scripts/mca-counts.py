@@ -191,8 +191,16 @@ def reached(parsed, name):
     return seen
 
 
+# GCC writes a byte splat of a value with bit 7 set as a 64-bit immediate
+# (movi v1.16b, 0xffffffffffffff9f), which the GNU assembler takes and
+# llvm-mca's parser refuses: it would leave the instruction out of the count.
+ARM_MOVI = re.compile(r"^(movi\s+v\d+\.(?:16b|8b),\s*)0xffffffffffffff([0-9a-f]{2})$")
+
+
 def mca(body, triple, cpu):
     """Cycles per iteration, and the bottleneck llvm-mca names (or "")."""
+    if triple == "aarch64":
+        body = [ARM_MOVI.sub(r"\g<1>0x\2", line) for line in body]
     out = subprocess.run([MCA, "-mtriple=" + triple, "-mcpu=" + cpu, "-iterations=200", "-bottleneck-analysis"],
                          input="\n".join(body) + "\n", check=True, capture_output=True, text=True).stdout
     cycles = int(re.search(r"Total Cycles:\s+(\d+)", out).group(1)) / 200

@@ -17,6 +17,7 @@ struct simd {
     // tier from 256 bytes; the others from 64.
     static constexpr size_t from_per_byte = 256;
     static constexpr size_t from_by_words = 64;
+    static constexpr bool sentence_ahead = true;
 
     static vec load(const byte* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(byte* p, vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -31,12 +32,25 @@ struct simd {
         const vec moved = _mm256_add_epi8(v, splat(static_cast<byte>(0x80 - first - count)));
         return _mm256_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
     }
+    static vec in_range(vec v, vec first, byte count) {
+        const vec moved = _mm256_add_epi8(v, _mm256_sub_epi8(splat(static_cast<byte>(0x80 - count)), first));
+        return _mm256_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
+    }
 
     // The lanes of a where the mask is set, of b elsewhere.
     static vec select(vec mask, vec a, vec b) { return _mm256_blendv_epi8(b, a, mask); }
 
     // 0xFF in the lanes whose bit 7 is set.
     static vec negative(vec v) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), v); }
+
+    // a + b + carry, and whether that carries out of 64 bits: one adc, for
+    // the carry of sentence from chunk to chunk.
+    static bool add_carry(uint64_t a, uint64_t b, bool carry, uint64_t& sum) {
+        unsigned long long total;
+        const bool out = add_carry64(a, b, carry, total);
+        sum = total;
+        return out;
+    }
 
     static uint64_t bits(vec mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
 

@@ -60,8 +60,9 @@ struct simd {
     static vec bit_xor(vec a, vec b) { return _mm512_xor_si512(a, b); }
     static vec eq(vec a, vec b) { return _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(a, b)); }
 
-    static vec in_range(vec v, byte first, byte count) {
-        return _mm512_movm_epi8(_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, splat(first)), splat(count)));
+    static vec in_range(vec v, byte first, byte count) { return in_range(v, splat(first), count); }
+    static vec in_range(vec v, vec first, byte count) {
+        return _mm512_movm_epi8(_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, first), splat(count)));
     }
 
     static vec negative(vec v) { return _mm512_movm_epi8(_mm512_movepi8_mask(v)); }
@@ -113,6 +114,14 @@ struct simd {
     static vec ahead(vec v, vec next) {
         static_assert(j == 1 || j == 2, "one or two lanes ahead");
         return _mm512_permutex2var_epi8(v, _mm512_loadu_si512(lane_moves.ahead[j - 1]), next);
+    }
+    // a + b + carry, and whether that carries out of 64 bits: one adc, for
+    // sentence's carry from block to block, the one chain of its loop.
+    static bool add_carry(uint64_t a, uint64_t b, bool carry, uint64_t& sum) {
+        unsigned long long total;
+        const bool out = add_carry64(a, b, carry, total);
+        sum = total;
+        return out;
     }
     static uint64_t eq_bits(vec a, vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
     static uint64_t eq_bits_in(uint64_t lanes, vec a, vec b) { return _mm512_mask_cmpeq_epi8_mask(lanes, a, b); }

@@ -13,8 +13,9 @@ struct simd {
     static constexpr size_t width = 16;
     static constexpr size_t from_per_byte = width;
     static constexpr size_t from_by_words = width;
-    // A mask's bits take two across-vector adds and moves (bits below), so
-    // title keeps to the lanes.
+    // A block's mask takes two across-vector adds and moves (bits below), so
+    // title keeps to the lanes for spans shorter than a chunk; from a chunk
+    // on, the chunk's masks come from its four vectors at once (bits4).
     static constexpr bool bits_take_several = true;
 
     static vec load(const byte* p) { return vld1q_u8(p); }
@@ -25,7 +26,8 @@ struct simd {
     static vec bit_xor(vec a, vec b) { return veorq_u8(a, b); }
     static vec eq(vec a, vec b) { return vceqq_u8(a, b); }
 
-    static vec in_range(vec v, byte first, byte count) { return vcltq_u8(vsubq_u8(v, splat(first)), splat(count)); }
+    static vec in_range(vec v, byte first, byte count) { return in_range(v, splat(first), count); }
+    static vec in_range(vec v, vec first, byte count) { return vcltq_u8(vsubq_u8(v, first), splat(count)); }
 
     // 0xFF in the lanes whose bit 7 is set.
     static vec negative(vec v) { return vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(v), 7)); }

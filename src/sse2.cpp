@@ -48,6 +48,12 @@ struct simd {
         const vec moved = _mm_add_epi8(v, splat(static_cast<byte>(0x80 - first - count)));
         return _mm_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
     }
+    // The same with each lane's own first byte. The bound moved by `first`
+    // does not depend on v, so a loop computes it once.
+    static vec in_range(vec v, vec first, byte count) {
+        const vec moved = _mm_add_epi8(v, _mm_sub_epi8(splat(static_cast<byte>(0x80 - count)), first));
+        return _mm_cmpgt_epi8(moved, splat(static_cast<byte>(0x7F - count)));
+    }
 
     // One bit per lane, lane 0 in bit 0.
     static uint64_t bits(vec mask) { return static_cast<unsigned>(_mm_movemask_epi8(mask)); }

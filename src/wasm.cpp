@@ -46,6 +46,10 @@ struct simd {
         const vec moved = wasm_i8x16_add(v, splat(static_cast<byte>(0x80 - first - count)));
         return opaque(wasm_i8x16_gt(moved, splat(static_cast<byte>(0x7F - count))));
     }
+    static vec in_range(vec v, vec first, byte count) {
+        const vec moved = wasm_i8x16_add(v, wasm_i8x16_sub(splat(static_cast<byte>(0x80 - count)), first));
+        return opaque(wasm_i8x16_gt(moved, splat(static_cast<byte>(0x7F - count))));
+    }
 
     // 0xFF in the lanes whose bit 7 is set: a signed compare with 0, which
     // LLVM would make the byte shift (opaque above).
@@ -88,6 +92,8 @@ struct simd {
     // Lanes below 16 moved to their high four bits: a shift of the 16-bit
     // lanes, one instruction, where the bytes' own shift takes V8 three.
     static vec nibble_up(vec v) { return wasm_i16x8_shl(v, 4); }
+    // Each lane's (a + b + 1) / 2, one instruction.
+    static vec average(vec a, vec b) { return wasm_u8x16_avgr(a, b); }
     template <unsigned k>
     static vec concat_down(vec a, vec b) {
         return wasm_i8x16_shuffle(a, b, k, k + 1, k + 2, k + 3, k + 4, k + 5, k + 6, k + 7, k + 8, k + 9, k + 10,

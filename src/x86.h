@@ -22,6 +22,18 @@ using mask64 = simde__mmask64;
 using mask64 = __mmask64;
 #endif
 
+// a + b + carry, and whether that carries out of 64 bits: one adc, but for
+// SIMD Everywhere, which has no such form.
+inline bool add_carry64(unsigned long long a, unsigned long long b, bool carry, unsigned long long& sum) {
+#if defined(MORVEL_EMULATED)
+    const unsigned long long partial = a + b;
+    sum = partial + carry;
+    return partial < a || sum < partial;
+#else
+    return _addcarry_u64(carry, a, b, &sum) != 0;
+#endif
+}
+
 }  // namespace morvel
 
 #endif

@@ -48,7 +48,8 @@
 //   splat(c), bit_and, bit_or, bit_xor
 //   eq(a, b)                    the mask of equal lanes
 //   in_range(v, first, count)   the mask of lanes in [first, first + count),
-//                               count <= 128
+//                               count <= 128; `first` a byte, or a vec of
+//                               each lane's own
 //   bits(mask)                  uint64_t, bit k for lane k
 //   from_bits(m)                the mask of the lanes whose bit of m is set
 //   shift_in(v, c)              the lanes moved up by one, c entering lane 0
@@ -62,6 +63,11 @@
 //                               blocks of a chunk
 //   select(mask, a, b)          the lanes of a where the mask is set, of b
 //                               elsewhere, in one instruction
+//   add_carry(a, b, carry, sum) bool: sum = a + b + carry, and whether it
+//                               carries out of 64 bits, in one instruction
+//   sentence_ahead              constexpr bool, true: sentence makes each
+//                               whole chunk's masks while the chunk before
+//                               is stored
 //
 // and, with table look-ups (has_look_up, found by table and look_up):
 //
@@ -107,6 +113,7 @@
 //   concat_down<k>(a, b)        lanes k to k + 15 of a and then b
 //   nibble_up(v)                each lane's byte, below 16, moved to its high
 //                               four bits
+//   average(a, b)               each lane's (a + b + 1) / 2, unsigned
 //
 // A tier with mask registers and 64-entry byte permutes (a vector of 64
 // lanes; has_mask_registers, found by eq_bits and load_first) has table
@@ -146,6 +153,7 @@
 #endif
 
 #include <type_traits>
+#include <utility>
 
 namespace morvel::MORVEL_TIER {
 namespace {

@@ -1,21 +1,26 @@
 // Alternating: even positions lowered, odd ones raised.
 
-// odd holds 0x20 in the lanes at odd text positions. Flipping the case bit
-// there turns "raise" into "lower", and the letters stay letters.
-inline vec alternating_v(vec v, vec odd) { return v_xor(lower_v(v_xor(v, odd)), odd); }
+// odd holds 0x20 in the lanes at odd text positions. A letter changes case
+// where it is a capital at an even position or a small letter at an odd one:
+// one range test whose first byte is 'A' in the even lanes and 'a' in the odd
+// ones. In a span's loop `odd` stays the same, and so does that bound, which
+// the loop then computes once: four operations a block, as lower's.
+inline vec alternating_v(vec v, vec odd) {
+    return v_xor(v, v_and(simd::in_range(v, v_xor(splat('A'), odd), 26), splat(case_bit)));
+}
 
-// The same for a chunk where texts end: a tier with a byte select takes each
-// letter's small form with the case bit flipped at odd positions, and every
-// other byte as it is, one instruction fewer. That pays where texts end
-// inside a chunk but not in the whole-text loop (docs/performance.md, "What
-// binds each style"), so that loop keeps alternating_v.
+// The same for a chunk where texts end, whose case bits change from block to
+// block: the capitals among the bytes with those bits flipped are the letters
+// that change. A tier with a byte select takes instead each letter's small
+// form with the case bit flipped at odd positions, and every other byte as it
+// is (docs/performance.md, "What binds each style").
 template <class S>
 inline vec alternating_in_chunk(vec v, vec odd) {
     if constexpr (has_select<S>::value) {
         const vec folded = v_or(v, splat(case_bit));
         return S::select(S::in_range(folded, 'a', 26), v_xor(folded, odd), v);
     } else {
-        return alternating_v(v, odd);
+        return v_xor(v, case_bit_in_range(v_xor(v, odd), 'A', 26));
     }
 }
 

@@ -13,24 +13,26 @@ inline vec phase(size_t start) {
 // Store block_at(at, odd) at every block of out[first, n), where the blocks
 // before `first` are stored already and block <= first <= n: from the block
 // boundary of the result at or before `first`, so that every store but the
-// last is aligned, whole blocks four at a time, then one at a time, then one
-// that ends at n and overlaps the block before it (block_at never sees 0,
-// so it may read the byte before its block). `odd` holds the case bit
-// in the lanes at odd text positions, the text's position at out[0] being
-// odd when `odd_start` is. Each group of four is loaded before any of it is
-// stored.
-template <class Block>
+// last is aligned, whole groups of `group` blocks, then one block at a time,
+// then one that ends at n and overlaps the block before it (block_at never
+// sees 0, so it may read the byte before its block). `odd` holds the case bit
+// in the lanes at odd text positions, the text's position at out[0] being odd
+// when `odd_start` is. Each group is loaded before any of it is stored, its
+// blocks spelt out by a pack, so that no level of optimisation leaves it a
+// loop; the loop counts its groups, which leaves one pointer a side and no
+// index to keep, two instructions a group fewer than a bound on the index.
+template <class Block, size_t... k>
+MORVEL_INLINE void store_group(byte* out, size_t at, vec odd, const Block& block_at, std::index_sequence<k...>) {
+    const vec converted[] = {block_at(at + k * block, odd)...};
+    (store(out + at + k * block, converted[k]), ...);
+}
+
+template <size_t group, class Block>
 inline void store_blocks(byte* out, size_t n, size_t first, bool odd_start, Block block_at) {
     size_t i = first - reinterpret_cast<std::uintptr_t>(out + first) % block;
     const vec odd = phase(i + odd_start);
-    for (; i + 4 * block <= n; i += 4 * block) {
-        const vec a = block_at(i, odd), b = block_at(i + block, odd);
-        const vec c = block_at(i + 2 * block, odd), d = block_at(i + 3 * block, odd);
-        store(out + i, a);
-        store(out + i + block, b);
-        store(out + i + 2 * block, c);
-        store(out + i + 3 * block, d);
-    }
+    for (size_t groups = (n - i) / (group * block); groups > 0; --groups, i += group * block)
+        store_group(out, i, odd, block_at, std::make_index_sequence<group>{});
     for (; i + block <= n; i += block) store(out + i, block_at(i, odd));
     // A span of one block was stored whole before.
     if (i < n && n > block) store(out + n - block, block_at(n - block, phase(n - block + odd_start)));

@@ -12,11 +12,13 @@ inline vec capitalized_v(vec v, vec before) {
     const vec entries = S::look_up64(S::table64(word_ends.entry), before);
     return S::recase(v, folded, letters, S::eq_bits_in(letters, entries, before));
 }
+// Without, a letter changes case where it is a capital inside a word or a
+// small letter after a separator: the capitals among the bytes whose case bit
+// is flipped after a separator. One range test, and no letter test of its own.
 template <mode m, class S = simd, if_no_masks<S> = 0>
 inline vec capitalized_v(vec v, vec before) {
-    const vec bit = letter_case_bit(v);
-    const vec start = v_and(word_end_lanes<m>(before), bit);
-    return v_xor(v_or(v, bit), start);  // lowered, then the starts raised
+    const vec after_end = v_and(word_end_lanes<m>(before), splat(case_bit));
+    return v_xor(v, case_bit_in_range(v_xor(v, after_end), 'A', 26));
 }
 
 // With mask registers the bytes before a block's lanes come from the block
@@ -42,16 +44,23 @@ template <mode m, class S = simd, if_no_masks<S> = 0>
 MORVEL_INLINE void capitalized_form(const byte* in, byte* out, size_t n, carry& state) {
     const vec first = load(in);
     store(out, capitalized_v<m>(first, simd::shift_in(first, before_span(state.after_separator))));
-    store_blocks(out, n, block, false,
-                 [in](size_t at, vec) { return capitalized_v<m>(load(in + at), load(in + at - 1)); });
+    // Four blocks a group: eight, with their second loads and separator
+    // tests, left the SSE2 tier short of registers (a tenth slower).
+    store_blocks<4>(out, n, block, false,
+                    [in](size_t at, vec) { return capitalized_v<m>(load(in + at), load(in + at - 1)); });
     state.after_separator = is_word_separator(in[n - 1]) || ends_text(in[n - 1], m);
 }
 
+// Each mode's form called by name rather than through by_mode's lambda,
+// which GCC left out of line in the SSE2 unit (a call and a closure on the
+// stack for every text, as much as a 16-byte text's conversion).
 MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry& state, mode m, bool) {
-    return by_mode(m, [&](auto k) {
-        capitalized_form<k.value>(in, out, n, state);
-        return n;
-    });
+    switch (m) {
+        case mode::lines: capitalized_form<mode::lines>(in, out, n, state); break;
+        case mode::nul_free: capitalized_form<mode::nul_free>(in, out, n, state); break;
+        default: capitalized_form<mode::whole>(in, out, n, state); break;
+    }
+    return n;
 }
 
 // With mask registers the last bytes are loaded by their lanes, so any span

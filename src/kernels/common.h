@@ -87,6 +87,10 @@ struct simd_table32<T, std::void_t<typename T::table32_type>> {
     using type = typename T::table32_type;
 };
 template <class T, class = void>
+struct has_add_carry : std::false_type {};
+template <class T>
+struct has_add_carry<T, std::void_t<decltype(T::add_carry(0, 0, false, std::declval<uint64_t&>()))>> : std::true_type {};
+template <class T, class = void>
 struct has_select : std::false_type {};
 template <class T>
 struct has_select<

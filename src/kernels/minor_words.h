@@ -244,9 +244,10 @@ static_assert(minor_codes.exact,
 // entries of no word hold a pair whose codes meet at another entry). A word
 // of three letters is minor when its first code starts one (those codes are
 // the last, from first_triple on) and the triple-table entry at it (less
-// first_triple) holds the pair of its second and third letters. The codes are found at compile time:
-// the first of a fixed run of shuffles under which the words of two letters
-// meet at entries of their own.
+// first_triple) holds the pair of its second and third letters. The codes are
+// found at compile time, by a search that gives each letter in turn the
+// first code under which the words of two letters still meet at entries of
+// their own.
 struct minor_pair_codes {
     byte code[32];     // by folded byte - 'a'
     byte pair[16];     // by c0 ^ c1
@@ -270,47 +271,80 @@ constexpr minor_pair_codes make_minor_pair_codes() {
             ++threes;
         }
     }
-    byte others[26] = {}, firsts[26] = {};
     unsigned other_count = 0, first_count = 0;
     for (unsigned c = 0; c < 26; ++c) {
         if (starts_three[c]) {
-            firsts[first_count++] = static_cast<byte>(c);
+            ++first_count;
         } else if (held[c]) {
-            others[other_count++] = static_cast<byte>(c);
+            ++other_count;
         }
     }
     if (ones > 1 || other_count + first_count > 15 || first_count != threes) return s;
     s.first_triple = static_cast<byte>(16 - first_count);
-    uint32_t random = 0x9E3779B9u;
-    const auto next = [&random](unsigned below) {
-        random = random * 1664525u + 1013904223u;
-        return (random >> 8) % below;
-    };
-    for (unsigned attempt = 0; attempt < 20000 && !s.exact; ++attempt) {
-        for (unsigned i = other_count; i > 1; --i) {
-            const unsigned j = next(i);
-            const byte t = others[i - 1];
-            others[i - 1] = others[j];
-            others[j] = t;
-        }
-        for (unsigned i = first_count; i > 1; --i) {
-            const unsigned j = next(i);
-            const byte t = firsts[i - 1];
-            firsts[i - 1] = firsts[j];
-            firsts[j] = t;
-        }
-        byte code[26] = {};
-        for (unsigned i = 0; i < other_count; ++i) code[others[i]] = static_cast<byte>(1 + i);
-        for (unsigned i = 0; i < first_count; ++i) code[firsts[i]] = static_cast<byte>(s.first_triple + i);
-        unsigned met = 0;
-        bool apart = true;
+    // The letters in the order they are given codes: those of the words of
+    // two letters first, the ones their exclusive ors constrain.
+    byte order[26] = {};
+    unsigned count = 0;
+    bool placed[26] = {};
+    for (int pass = 0; pass < 2; ++pass) {
         for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
-            if (minor_word_length(*entry) != 2) continue;
-            const unsigned at = code[(*entry)[0] - 'a'] ^ code[(*entry)[1] - 'a'];
-            if ((met >> at) & 1u) apart = false;
-            met |= 1u << at;
+            const char* w = *entry;
+            const size_t length = minor_word_length(w);
+            if ((pass == 0) != (length == 2)) continue;
+            for (size_t i = 0; i < length; ++i) {
+                if (!placed[w[i] - 'a']) order[count++] = static_cast<byte>(w[i] - 'a');
+                placed[w[i] - 'a'] = true;
+            }
         }
-        if (!apart) continue;
+    }
+    // A search with backtracking: each letter takes the first free code of
+    // its range (a letter that starts a word of three letters, from
+    // first_triple on) under which no two words of two letters whose codes
+    // are all given meet at one entry.
+    byte pair_first[32] = {}, pair_second[32] = {};
+    unsigned pairs = 0;
+    for (const char* const* entry = minor_words; *entry != nullptr && pairs < 32; ++entry) {
+        if (minor_word_length(*entry) != 2) continue;
+        pair_first[pairs] = static_cast<byte>((*entry)[0] - 'a');
+        pair_second[pairs++] = static_cast<byte>((*entry)[1] - 'a');
+    }
+    byte code[26] = {};
+    unsigned next_code[26] = {};
+    unsigned used = 0, depth = 0;
+    const auto apart = [&]() {
+        unsigned met = 0;
+        for (unsigned k = 0; k < pairs; ++k) {
+            const unsigned c0 = code[pair_first[k]], c1 = code[pair_second[k]];
+            if (c0 == 0 || c1 == 0) continue;
+            if ((met >> (c0 ^ c1)) & 1u) return false;
+            met |= 1u << (c0 ^ c1);
+        }
+        return true;
+    };
+    const auto first_code = [&](unsigned letter) { return starts_three[letter] ? unsigned{s.first_triple} : 1u; };
+    const auto last_code = [&](unsigned letter) { return starts_three[letter] ? 15u : s.first_triple - 1u; };
+    if (count > 0) next_code[0] = first_code(order[0]);
+    while (depth < count) {
+        const unsigned letter = order[depth];
+        if (code[letter] != 0) {  // back here after the letters past it ran out of codes
+            used &= ~(1u << code[letter]);
+            code[letter] = 0;
+        }
+        unsigned c = next_code[depth];
+        while (c <= last_code(letter) && ((used >> c) & 1u)) ++c;
+        if (c > last_code(letter)) {
+            if (depth == 0) return s;  // no codes will do
+            --depth;
+            continue;
+        }
+        next_code[depth] = c + 1;
+        code[letter] = static_cast<byte>(c);
+        used |= 1u << c;
+        if (!apart()) continue;
+        ++depth;
+        if (depth < count) next_code[depth] = first_code(order[depth]);
+    }
+    {
         s.exact = true;
         for (unsigned c = 0; c < 26; ++c) s.code[c] = code[c];
         // An entry of no word holds a pair whose codes meet elsewhere.
@@ -334,10 +368,10 @@ constexpr minor_pair_codes make_minor_pair_codes() {
     return s;
 }
 
-constexpr minor_pair_codes minor_pairs = make_minor_pair_codes();
-static_assert(minor_pairs.exact,
-              "the minor words hold at most 15 letters and one word of one letter, and under one of the shuffles tried "
-              "the codes of each word of two letters meet at an entry of their own (the pair codes)");
+// Found only for a tier that looks them up (title_bits.h checks them): the
+// search costs every other tier's compiler nothing.
+template <class Tier>
+constexpr minor_pair_codes minor_pairs_of = make_minor_pair_codes();
 
 // By a hash, for the tiers without look-ups: a word's bytes packed into an
 // integer, folded, and its slot the top minor_slot_bits bits of key *

@@ -29,10 +29,16 @@ inline void per_byte(const byte* in, byte* out, size_t n, bool odd_start) {
     for (; p + block <= n; p += block) store(out + p, op(load(in + p), odd));
     if (p < n) S::store_first(out + p, op(S::load_first(in + p, n - p), odd), n - p);
 }
+// Without, groups of 128 bytes: four blocks of 32, eight of 16. On the Zen 5
+// the SSE2 tier's loop of four 16-byte blocks (32 instructions) ran up to a
+// third slower at some places relative to the 64-byte blocks of the code, the
+// loop of eight at none (docs/performance.md, "Where a loop lies").
+constexpr size_t per_byte_group = 128 / block;
+
 template <vec (*op)(vec, vec), class S = simd, if_no_masks<S> = 0>
 inline void per_byte(const byte* in, byte* out, size_t n, bool odd_start) {
     store(out, op(load(in), phase(odd_start)));
-    store_blocks(out, n, block, odd_start, [in](size_t at, vec odd) { return op(load(in + at), odd); });
+    store_blocks<per_byte_group>(out, n, block, odd_start, [in](size_t at, vec odd) { return op(load(in + at), odd); });
 }
 
 inline vec lower_op(vec v, vec) { return lower_v(v); }

@@ -11,7 +11,8 @@
 // one and two bytes on, look up what words they may be part of, and the
 // masks of the ends one to three bytes on say which of them a lane's word
 // is. A tier without looks up the few short words of a chunk one by one, by
-// their bytes packed into an integer (minor_word_hash).
+// their bytes packed into an integer (minor_word_hash). A tier that loads a
+// chunk as four vectors finds them by pair codes (title_four below).
 
 struct minor_lookup {
     vec first_letter, first, second_letter, second, three_letter, next2, next3;
@@ -220,7 +221,7 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
 // 64-bit word each, and the bytes one and two on are the next vector's
 // lanes (for the last vectors, the first ones' lanes moved down, the chunk's
 // next bytes moved in). Its minor words are found by pair codes
-// (minor_pairs, minor_words.h): one look-up gives each lane's code, and two
+// (minor_pairs_of, minor_words.h): one look-up gives each lane's code, and two
 // more whether a lane starts a minor word of two or of three letters.
 struct pair_tables {
     typename simd_table32<simd>::type codes;
@@ -229,7 +230,11 @@ struct pair_tables {
 
 template <class S = simd>
 inline pair_tables load_pair_tables() {
-    return {S::table32(minor_pairs.code), S::table(minor_pairs.pair), S::table(minor_pairs.triple)};
+    static_assert(minor_pairs_of<S>.exact,
+                  "the minor words hold at most 15 letters and one word of one letter, and codes exist under which each "
+                  "word of two letters meets at an entry of its own (the pair codes)");
+    const minor_pair_codes& m = minor_pairs_of<S>;
+    return {S::table32(m.code), S::table(m.pair), S::table(m.triple)};
 }
 
 // The pair code of each byte, for the bytes after a chunk: a load with no
@@ -237,16 +242,19 @@ inline pair_tables load_pair_tables() {
 struct byte_codes {
     byte code[256];
 };
+template <class S>
 constexpr byte_codes make_byte_codes() {
     byte_codes b{};
     for (unsigned c = 0; c < 256; ++c) {
         const unsigned at = static_cast<byte>((c | case_bit) - 'a');
-        b.code[c] = at < 32 ? minor_pairs.code[at] : 0;
+        b.code[c] = at < 32 ? minor_pairs_of<S>.code[at] : 0;
     }
     return b;
 }
-constexpr byte_codes pair_code_of = make_byte_codes();
-inline byte pair_code(byte c) { return pair_code_of.code[c]; }
+template <class S>
+constexpr byte_codes pair_code_of = make_byte_codes<S>();
+template <class S = simd>
+inline byte pair_code(byte c) { return pair_code_of<S>.code[c]; }
 
 // The pair codes of the lanes.
 template <class S = simd>
@@ -260,11 +268,11 @@ MORVEL_INLINE vec pair_codes(vec v, const pair_tables& t) {
 template <class S = simd>
 MORVEL_INLINE void minor_pair_lanes(vec code, vec code1, vec pair, vec pair1, const pair_tables& t, vec& one,
                                     vec& two, vec& three) {
-    one = eq(code, minor_pairs.one);
+    constexpr const minor_pair_codes& m = minor_pairs_of<S>;
+    one = eq(code, m.one);
     two = S::eq(S::look_up(t.pair, v_xor(code, code1)), pair);
     // A code below first_triple finds no entry, and the pair's complement.
-    three = S::eq(S::look_up_or(v_xor(pair1, splat(0xFF)), t.triple, S::sub(code, splat(minor_pairs.first_triple))),
-                  pair1);
+    three = S::eq(S::look_up_or(v_xor(pair1, splat(0xFF)), t.triple, S::sub(code, splat(m.first_triple))), pair1);
 }
 
 // A whole chunk from `base`, whose first `skip` bytes the chunk before did.
@@ -292,8 +300,8 @@ MORVEL_INLINE void title_four(const byte* in, byte* out, size_t n, size_t base, 
     }
     const vec code[4] = {pair_codes<S>(v0, t), pair_codes<S>(v1, t), pair_codes<S>(v2, t),
                          pair_codes<S>(v3, t)};
-    const byte next = !edge || base + 64 < n ? pair_code(in[base + 64]) : 0;
-    const byte next1 = !edge || base + 65 < n ? pair_code(in[base + 65]) : 0;
+    const byte next = !edge || base + 64 < n ? pair_code<S>(in[base + 64]) : 0;
+    const byte next1 = !edge || base + 65 < n ? pair_code<S>(in[base + 65]) : 0;
     const vec code3_1 = S::shift_down(code[0], next);
     const vec pair[4] = {S::join_nibbles(code[0], code[1]), S::join_nibbles(code[1], code[2]),
                          S::join_nibbles(code[2], code[3]), S::join_nibbles(code[3], code3_1)};

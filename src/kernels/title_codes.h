@@ -39,14 +39,17 @@ inline vec letter_codes(vec v, const minor_code_tables& t) {
 }
 
 // The title separators by compares, which take fewer operations here than
-// the look-up of title_end_lanes.
+// the look-up of title_end_lanes: the space by an equality, and the tab and
+// the newline as the two bytes whose rounded half is 5, which leaves one
+// constant fewer for the engine to hold than a range would.
 constexpr bool title_separators_are_tab_newline_space() {
     for (unsigned c = 0; c < 256; ++c)
         if (title_separators.has(static_cast<byte>(c)) != (c == '\t' || c == '\n' || c == ' ')) return false;
     return true;
 }
 static_assert(title_separators_are_tab_newline_space(), "the compares find the title separators");
-inline vec title_separator_compares(vec v) { return v_or(eq(v, ' '), simd::in_range(v, '\t', 2)); }
+template <class S = simd>
+inline vec title_separator_compares(vec v) { return v_or(eq(v, ' '), S::eq(S::average(v, splat(0)), splat(5))); }
 
 // Blocks from `at` (block <= at) while the block after each lies in the
 // span; returns where it stopped, for title_lanes to go on from. Like
@@ -63,13 +66,18 @@ template <class S>
 inline size_t title_codes(const byte* in, byte* out, size_t n, size_t at) {
     if (at + 2 * block > n) return at;
     const minor_code_tables t = load_minor_code_tables<S>();
-    vec separators_before = title_separator_compares(load(in + at - block));
-    vec separators = title_separator_compares(load(in + at));
+    vec separators_before = title_separator_compares<S>(load(in + at - block));
+    vec separators = title_separator_compares<S>(load(in + at));
     vec codes = letter_codes<S>(load(in + at), t);
     vec high_codes = S::nibble_up(codes);
+    // Two blocks a pass: V8 checks for an interrupt and reloads from its
+    // stack what it keeps there at the top of every pass.
+#if defined(__clang__)
+#pragma clang loop unroll_count(2)
+#endif
     for (; at + 2 * block <= n; at += block) {
         const vec next = load(in + at + block);
-        const vec next_separators = title_separator_compares(next);
+        const vec next_separators = title_separator_compares<S>(next);
         const vec next_codes = letter_codes<S>(next, t);
         const vec next_high_codes = S::nibble_up(next_codes);
         const vec codes1 = S::template concat_down<1>(codes, next_codes);
@@ -79,7 +87,10 @@ inline size_t title_codes(const byte* in, byte* out, size_t n, size_t at) {
         const vec end3 = S::template concat_down<3>(separators, next_separators);
         const vec two = v_and(S::look_up(t.second, codes1), end2);
         const vec three = v_and(S::eq(S::look_up(t.three, codes), following), end3);
-        const vec ends = v_or(v_and(end1, splat(0x80)), v_and(three, splat(0x40)));
+        // The word of one letter in bit 7 and the word of three in bit 6:
+        // a mask averaged with 0 is its bit 7, and averaged again with
+        // another mask moves that to bit 6 beside the other's bit 7.
+        const vec ends = S::average(end1, S::average(three, splat(0)));
         const vec minor = v_and(S::look_up(t.first, codes), v_or(two, ends));
         const vec v = load(in + at);
         const vec bit = letter_case_bit(v);
