@@ -31,11 +31,11 @@
 // includes this file. What the tier has beyond the members every trait has
 // is found from its trait's members (common.h: has_look_up,
 // has_mask_registers, has_chunk_case_bits, has_spread_case_bits,
-// has_four_lanes, has_select, bits_take_several; title_codes.h:
-// has_letter_codes), and each form that needs an optional member is a
-// template over the trait, compiled only for a trait that has it. The trait
-// has, with vec its vector of `width` bytes (16, 32 or 64) and a "mask" a vec
-// of 0xFF and 0 lanes:
+// has_four_lanes, has_add_carry, has_select, bits_take_several; sentence.h:
+// sentence_ahead; title_codes.h: has_letter_codes), and each form that needs
+// an optional member is a template over the trait, compiled only for a trait
+// that has it. The trait has, with vec its vector of `width` bytes (16, 32 or
+// 64) and a "mask" a vec of 0xFF and 0 lanes:
 //
 //   width                       constexpr size_t, the bytes of a vec
 //   from_per_byte, from_by_words
