@@ -99,3 +99,10 @@ MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry
 }
 
 constexpr size_t alternating_shortest = block;
+
+// The form for a text with no NUL is one range test a block, as lower's; the
+// form that finds the ends takes their parities across the chunk, which costs
+// more than a scan before it (on a Zen 5, 512 MiB of prose in 256 KiB spans:
+// 9.4 ms against 7.0 with the scan, AVX-512 tier; 13.8 against 7.7, AVX2), so
+// every span is scanned first.
+constexpr size_t alternating_finds_nuls_from = no_length;

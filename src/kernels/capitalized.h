@@ -66,3 +66,8 @@ MORVEL_INLINE size_t capitalized_span(const byte* in, byte* out, size_t n, carry
 // With mask registers the last bytes are loaded by their lanes, so any span
 // will do; without, the first block is loaded whole.
 constexpr size_t capitalized_shortest = has_mask_registers<simd>::value ? 1 : block;
+
+// Finding the NULs costs the form one entry of its table of separators (one
+// more comparison a block without mask registers), less than any scan before
+// it: no span is scanned.
+constexpr size_t capitalized_finds_nuls_from = 0;

@@ -13,7 +13,7 @@ MORVEL_WHOLE_TEXT_FORM
 #define MORVEL_TIER_TEXT(name, kind) whole_text<name##_span>,
 #define MORVEL_TIER_SHORTEST(name, kind) name##_shortest,
 #define MORVEL_TIER_FROM(name, kind) (simd::from_##kind > name##_shortest ? simd::from_##kind : name##_shortest),
-#define MORVEL_TIER_FINDS_NULS(name, kind) (style::name == style::title ? title_finds_nuls_from : no_length),
+#define MORVEL_TIER_FINDS_NULS(name, kind) name##_finds_nuls_from,
 extern const tier_forms forms = {{MORVEL_STYLES(MORVEL_TIER_FORM)},     {MORVEL_STYLES(MORVEL_TIER_TEXT)},
                                  {MORVEL_STYLES(MORVEL_TIER_SHORTEST)}, {MORVEL_STYLES(MORVEL_TIER_FROM)},
                                  {MORVEL_STYLES(MORVEL_TIER_FINDS_NULS)}, block};

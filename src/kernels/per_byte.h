@@ -60,3 +60,8 @@ constexpr span_fn inverse_span = stateless_span<inverse_op>;
 constexpr size_t lower_shortest = block;
 constexpr size_t upper_shortest = block;
 constexpr size_t inverse_shortest = block;
+
+// These carry nothing from text to text, so no span is scanned for them.
+constexpr size_t lower_finds_nuls_from = no_length;
+constexpr size_t upper_finds_nuls_from = no_length;
+constexpr size_t inverse_finds_nuls_from = no_length;

@@ -278,3 +278,7 @@ MORVEL_INLINE size_t sentence_span(const byte* in, byte* out, size_t n, carry& s
 // With mask registers the last bytes are loaded by their lanes, so any span
 // will do; without, a chunk's blocks need a block of the span.
 constexpr size_t sentence_shortest = has_mask_registers<simd>::value ? 1 : block;
+
+// The NULs are one more entry in the form's tables of the bytes it looks
+// for, which costs less than any scan before it: no span is scanned.
+constexpr size_t sentence_finds_nuls_from = 0;
