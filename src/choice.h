@@ -80,15 +80,25 @@ constexpr size_t tier_count = sizeof tiers / sizeof tiers[0];
 
 // The forms of style k for n bytes: those of the first tier whose length
 // and CPU test it passes. The walk is unrolled, so that each test is a
-// direct call.
-template <size_t t>
+// direct call, and the rest of the walk after a failed CPU test is a copy of
+// its own (`tested`): there the next tier's test follows the first on every
+// path, so the compiler reads glibc's record once for both (its look-up of a
+// leaf is a pure function) where the walk would otherwise call it for each.
+template <size_t t, bool tested = false>
 inline const tier_forms& forms_for(unsigned k, size_t n) {
     if constexpr (t + 1 == tier_count) {
         return *tiers[t].forms;  // the plain forms take every length
     } else {
         constexpr tier here = tiers[t];
-        if (n >= here.forms->from[k] && (here.active == nullptr || here.active())) return *here.forms;
-        return forms_for<t + 1>(k, n);
+        if (n >= here.forms->from[k]) {
+            if constexpr (here.active == nullptr) {
+                return *here.forms;
+            } else {
+                if (here.active()) return *here.forms;
+                return forms_for<t + 1, true>(k, n);
+            }
+        }
+        return forms_for<t + 1, tested>(k, n);
     }
 }
 

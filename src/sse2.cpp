@@ -80,6 +80,22 @@ struct simd {
         }
     }
 
+    // The same by unpacks and compares, in the vector registers alone:
+    // twenty vector instructions a chunk, for title, whose look-ups of short
+    // words keep the general registers busier than the vector ones, where
+    // chunk_case_bits's table takes each byte of m through them. (Sentence,
+    // whose chunk is the other way round, is faster with the table.)
+    static void spread_case_bits(uint64_t m, vec* bit) {
+        const vec x = _mm_cvtsi64_si128(static_cast<long long>(m));
+        const vec twice = _mm_unpacklo_epi8(x, x);  // each byte of m twice
+        const vec low = _mm_unpacklo_epi16(twice, twice), high = _mm_unpackhi_epi16(twice, twice);
+        const vec spread[4] = {_mm_unpacklo_epi32(low, low), _mm_unpackhi_epi32(low, low),  // eight times
+                               _mm_unpacklo_epi32(high, high), _mm_unpackhi_epi32(high, high)};
+        const vec place = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+        for (int k = 0; k < 4; ++k)
+            bit[k] = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(spread[k], place), place), splat(case_bit));
+    }
+
     // The block moved up by one lane, with `first` entering lane 0.
     static vec shift_in(vec v, byte first) { return _mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(first)); }
 

@@ -233,9 +233,10 @@ TEST(Core, EveryTierInSpansMatchesThePlainForm) {
 
 // Cuts at every place of texts that put minor words, line starts and the
 // first word across them: among them a first word that starts past the first
-// 64 bytes, and a word whose first three letters are a minor word at bytes 60
+// 64 bytes, a word whose first three letters are a minor word at bytes 60
 // to 63, the last lanes of a block of 64, which a form must not take for the
-// end of the span.
+// end of the span, and words of two minor letters and a byte that folds onto
+// a separator (')' onto tab, '*' onto newline), which are no minor words.
 TEST(Core, EveryCutOfShortWords) {
     std::string walk;
     while (walk.size() < 55) walk += "walk ";
@@ -245,6 +246,7 @@ TEST(Core, EveryCutOfShortWords) {
         "WHAT?yes!no...\nhello. 3rd place\n été and of\n",
         std::string(80, ' ') + "a walk\tin the park",
         walk + "past thee and of it",
+        "x of) in* it\tas)\nup* by ) or\t(on) to",
         std::string("a walk\0in the park\0of\0 it\0\0to go\nthe\0end. a\0b c\0\0", 49),
         std::string("\0x\0 \0of\0a\0n\0d\0.\0T\0h\0E\0\n\0i\0t", 27),
     };

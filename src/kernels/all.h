@@ -30,11 +30,12 @@
 // defines its trait `simd` in namespace morvel::MORVEL_TIER, and then
 // includes this file. What the tier has beyond the members every trait has
 // is found from its trait's members (common.h: has_look_up,
-// has_mask_registers, has_chunk_case_bits, has_four_lanes, has_select,
-// bits_take_several; title_codes.h: has_letter_codes), and each form that
-// needs an optional member is a template over the trait, compiled only for
-// a trait that has it. The trait has, with vec its vector of `width` bytes
-// (16, 32 or 64) and a "mask" a vec of 0xFF and 0 lanes:
+// has_mask_registers, has_chunk_case_bits, has_spread_case_bits,
+// has_four_lanes, has_add_carry, has_select, bits_take_several; sentence.h:
+// sentence_ahead; title_codes.h: has_letter_codes), and each form that needs
+// an optional member is a template over the trait, compiled only for a trait
+// that has it. The trait has, with vec its vector of `width` bytes (16, 32 or
+// 64) and a "mask" a vec of 0xFF and 0 lanes:
 //
 //   width                       constexpr size_t, the bytes of a vec
 //   from_per_byte, from_by_words
@@ -61,6 +62,9 @@
 //   chunk_case_bits(m, bit)     the case bit in lane j of bit[k] when bit
 //                               width * k + j of m is set, for the 64 / width
 //                               blocks of a chunk
+//   spread_case_bits(m, bit)    the same in the vector registers alone, which
+//                               title takes without table look-ups, whose
+//                               general registers are the busier
 //   select(mask, a, b)          the lanes of a where the mask is set, of b
 //                               elsewhere, in one instruction
 //   add_carry(a, b, carry, sum) bool: sum = a + b + carry, and whether it

@@ -5,8 +5,10 @@
 // whole text's form has the state of a text's start built in.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define MORVEL_INLINE __forceinline
+#define MORVEL_NOINLINE __declspec(noinline)
 #else
 #define MORVEL_INLINE inline __attribute__((always_inline))
+#define MORVEL_NOINLINE __attribute__((noinline))
 #endif
 
 
@@ -86,6 +88,11 @@ template <class T>
 struct simd_table32<T, std::void_t<typename T::table32_type>> {
     using type = typename T::table32_type;
 };
+template <class T, class = void>
+struct has_spread_case_bits : std::false_type {};
+template <class T>
+struct has_spread_case_bits<T, std::void_t<decltype(T::spread_case_bits(0, static_cast<typename T::vec*>(nullptr)))>>
+    : std::true_type {};
 template <class T, class = void>
 struct has_add_carry : std::false_type {};
 template <class T>

@@ -16,8 +16,9 @@
 // - by 16-entry look-ups (the low four bits of a letter), the letters that a
 //   look-up tells apart at each place of a word differ in their low four
 //   bits;
-// - by the hash of the tiers without look-ups, the words fit 64 slots under
-//   a multiplier of a fixed run (found at compile time);
+// - by the hash of the tiers without look-ups, the words (those of two
+//   letters once for each byte that may end them) fit 256 slots under a
+//   multiplier of a fixed run (found at compile time);
 // - by letter codes (WebAssembly's loop, title_codes.h), the words hold at
 //   most 15 letters, each given a code of four bits; the first letters of
 //   the words of two letters fall into at most six groups by the letters
@@ -376,15 +377,44 @@ constexpr minor_pair_codes minor_pairs_of = make_minor_pair_codes();
 // By a hash, for the tiers without look-ups: a word's bytes packed into an
 // integer, folded, and its slot the top minor_slot_bits bits of key *
 // multiplier, where the multiplier is the first of a fixed run of odd
-// numbers under which no two minor words share a slot. With about three
-// times as many slots as words, the first few numbers of the run serve.
+// numbers under which no two keys share a slot. A word of two letters is
+// looked up with the byte after it, which ends it, so that it takes the
+// three bytes that a word of three letters takes and one loop looks up both:
+// it has a key for each byte that can end it, folded as the letters are.
 constexpr uint32_t packed_word(const char* word) {
     uint32_t key = 0;
     for (unsigned i = 0; word[i] != '\0'; ++i) key |= uint32_t{static_cast<byte>(word[i])} << (8 * i);
     return key;
 }
 
-constexpr unsigned minor_slot_bits = 6;
+// The bytes that end a title word in any mode, folded, as a set.
+constexpr byte_set folded_word_ends() {
+    byte_set ends{{}, 0};
+    for (unsigned c = 0; c < 256; ++c) {
+        const byte b = static_cast<byte>(c);
+        const byte folded = static_cast<byte>(b | case_bit);
+        if ((ends_title_word(b, mode::whole) || ends_title_word(b, mode::lines)) && !ends.has(folded))
+            ends = joined(ends, folded);
+    }
+    return ends;
+}
+constexpr byte_set minor_word_ends = folded_word_ends();
+
+// Each key: the word alone for one or three letters, the word and an end
+// for two.
+template <class Key>
+constexpr void for_each_minor_key(Key key) {
+    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
+        if (minor_word_length(*entry) != 2) {
+            key(packed_word(*entry));
+        } else {
+            for (unsigned k = 0; k < minor_word_ends.count; ++k)
+                key(packed_word(*entry) | uint32_t{minor_word_ends.member[k]} << 16);
+        }
+    }
+}
+
+constexpr unsigned minor_slot_bits = 8;
 constexpr unsigned minor_slot_count = 1u << minor_slot_bits;
 
 constexpr unsigned slot_under(uint32_t multiplier, uint32_t key) {
@@ -392,17 +422,19 @@ constexpr unsigned slot_under(uint32_t multiplier, uint32_t key) {
 }
 
 constexpr bool is_perfect_under(uint32_t multiplier) {
-    uint64_t taken = 0;
-    for (const char* const* entry = minor_words; *entry != nullptr; ++entry) {
-        const unsigned slot = slot_under(multiplier, packed_word(*entry));
-        if ((taken >> slot) & 1u) return false;
-        taken |= uint64_t{1} << slot;
-    }
-    return true;
+    bool taken[minor_slot_count] = {};
+    bool perfect = true;
+    for_each_minor_key([&](uint32_t key) {
+        const unsigned slot = slot_under(multiplier, key);
+        if (taken[slot]) perfect = false;
+        taken[slot] = true;
+    });
+    return perfect;
 }
 
 // The run: the golden ratio's fraction in 32 bits, stepped by twice as much
-// (a Weyl sequence, which spreads its members over every bit).
+// (a Weyl sequence, which spreads its members over every bit). With about
+// five times as many slots as keys, the first few hundred numbers serve.
 constexpr uint32_t find_minor_multiplier() {
     for (uint32_t k = 0; k < 4096; ++k) {
         const uint32_t multiplier = (0x9E3779B9u + k * 0x3C6EF372u) | 1u;
@@ -413,7 +445,8 @@ constexpr uint32_t find_minor_multiplier() {
 
 constexpr uint32_t minor_multiplier = find_minor_multiplier();
 static_assert(minor_multiplier != 0,
-              "the minor words fit the 64 slots of the hash of the tiers without look-ups, each in a slot of its own");
+              "the keys of the minor words fit the 256 slots of the hash of the tiers without look-ups, each in a "
+              "slot of its own");
 
 struct minor_word_hash {
     uint32_t key[minor_slot_count];
@@ -421,15 +454,15 @@ struct minor_word_hash {
 
 constexpr minor_word_hash make_minor_word_hash() {
     minor_word_hash hash{};
-    for (const char* const* entry = minor_words; *entry != nullptr; ++entry)
-        hash.key[slot_under(minor_multiplier, packed_word(*entry))] = packed_word(*entry);
+    for_each_minor_key([&](uint32_t key) { hash.key[slot_under(minor_multiplier, key)] = key; });
     return hash;
 }
 
 constexpr minor_word_hash minor_word_keys = make_minor_word_hash();
 
 // Whether `packed`, the bytes of a word and what follows it, holds a minor
-// word in any case; `keep` selects the word's bytes.
+// word in any case; `keep` selects the word's bytes, and for a word of two
+// letters the byte that ends it.
 inline bool is_packed_minor_word(uint32_t packed, uint32_t keep) {
     const uint32_t key = (packed | 0x20202020u) & keep;
     return minor_word_keys.key[slot_under(minor_multiplier, key)] == key;

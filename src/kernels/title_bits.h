@@ -11,8 +11,10 @@
 // one and two bytes on, look up what words they may be part of, and the
 // masks of the ends one to three bytes on say which of them a lane's word
 // is. A tier without looks up the few short words of a chunk one by one, by
-// their bytes packed into an integer (minor_word_hash). A tier that loads a
-// chunk as four vectors finds them by pair codes (title_four below).
+// their bytes packed into an integer (minor_word_hash), in two loops: the
+// words of one letter, and those of two or three, a word of two with the
+// byte that ends it. A tier that loads a chunk as four vectors finds them by
+// pair codes (title_four below).
 
 struct minor_lookup {
     vec first_letter, first, second_letter, second, three_letter, next2, next3;
@@ -61,6 +63,8 @@ inline uint32_t packed_at(const byte* in, size_t n, size_t at) {
     return packed >> (8 * (at - from));
 }
 
+inline bool is_letter(byte c) { return is_small(static_cast<byte>(c | case_bit)); }
+
 // The ends of words among the bytes below 64 (every byte that ends one is),
 // as bits of a map, for the three bytes after a chunk.
 template <mode m>
@@ -92,8 +96,8 @@ inline uint64_t ends_title_word_bit(byte c) {
     }
 }
 
-// Of the words at the bits of `candidates` (from in[base]), each of the
-// length that `keep` selects, the minor ones. Minor words are common, so
+// Of the words at the bits of `candidates` (from in[base]), each of whose
+// bytes `keep` selects what the keys hold, the minor ones. Minor words are common, so
 // their outcome is not a branch.
 template <uint32_t keep, bool edge>
 inline uint64_t minor_words_among(const byte* in, size_t n, size_t base, uint64_t candidates) {
@@ -115,26 +119,39 @@ inline uint64_t minor_words_among(const byte* in, size_t n, size_t base, uint64_
 // (`before`), the masks of its word ends, letters and text ends, and of the
 // lanes that may start a minor word of each length (with look-ups; without,
 // the words are looked up here); `ends`, `raised_before` and `pending` as
-// title_chunk has them, and updated.
-template <mode m, bool edge, class S = simd>
+// title_chunk has them, and updated. With `ahead_given`, the ends of the
+// three bytes past the chunk and which of the two first are letters are
+// `given_ahead` and `given_letters` (bit j for the byte j after).
+template <mode m, bool edge, class S = simd, bool ahead_given = false>
 MORVEL_INLINE uint64_t title_chunk_raise(const byte* in, size_t n, const chunk_span& span, uint64_t before,
                                          uint64_t word_ends, uint64_t letter, uint64_t text_ends, uint64_t one,
                                          uint64_t two, uint64_t three, uint64_t& ends, uint64_t& raised_before,
-                                         bool& pending) {
+                                         bool& pending, uint64_t given_ahead = 7, uint64_t given_letters = 0) {
     constexpr bool look_ups = has_look_up<S>::value;
     // The ends of the three bytes past the chunk, bit j for the byte j
-    // after: past the span, ends.
-    uint64_t ahead = 7;
-    if (span.valid < 64) {
+    // after: past the span, ends. Without look-ups, which of the two bytes
+    // past the chunk are letters.
+    uint64_t ahead = 7, ahead_letters = 0;
+    if constexpr (ahead_given) {
+        ahead = given_ahead;
+        ahead_letters = given_letters;
+    } else if (span.valid < 64) {
         word_ends |= ~low_bits(span.valid);
     } else if (!edge || span.base + 64 + 3 <= n) {
         const byte* next = in + span.base + 64;
         ahead = ends_title_word_bit<m>(next[0]) | ends_title_word_bit<m>(next[1]) << 1 |
                 ends_title_word_bit<m>(next[2]) << 2;
+        if constexpr (!look_ups) ahead_letters = uint64_t{is_letter(next[0])} | uint64_t{is_letter(next[1])} << 1;
+    } else if (!look_ups && span.base + 64 >= n) {
+        // Nothing lies past the chunk: ends, and no letters.
     } else {
-        for (unsigned j = 0; j < 3; ++j)
+        for (unsigned j = 0; j < 3; ++j) {
             if (span.base + 64 + j < n && ends_title_word_bit<m>(in[span.base + 64 + j]) == 0)
                 ahead &= ~(uint64_t{1} << j);
+            if constexpr (!look_ups)
+                if (j < 2 && span.base + 64 + j < n && is_letter(in[span.base + 64 + j]))
+                    ahead_letters |= uint64_t{1} << j;
+        }
     }
     // Bit k of ends_j: the byte j after byte k ends a word.
     const uint64_t ends1 = (word_ends >> 1) | (ahead << 63);
@@ -146,11 +163,14 @@ MORVEL_INLINE uint64_t title_chunk_raise(const byte* in, size_t n, const chunk_s
     if constexpr (look_ups) {
         minor = (one & ends1) | (two & ends2) | (three & ends3);
     } else {
-        // A loop for each length of word, whose bytes it keeps.
-        const uint64_t candidates = starts & (ends1 | ends2 | ends3);
-        minor = minor_words_among<0xFFu, edge>(in, n, span.base, candidates & ends1) |
-                minor_words_among<0xFFFFu, edge>(in, n, span.base, candidates & ~ends1 & ends2) |
-                minor_words_among<0xFFFFFFu, edge>(in, n, span.base, candidates & ~(ends1 | ends2));
+        // One loop for the words of one letter and one for those of two or
+        // three, each by the bytes it keeps (for a word of two, the byte
+        // that ends it too); a word of three bytes whose last is no letter
+        // is none, and could pass for a word of two and its end.
+        const uint64_t letters2 = (letter >> 2) | (ahead_letters << 62);
+        minor = minor_words_among<0xFFu, edge>(in, n, span.base, starts & ends1) |
+                minor_words_among<0xFFFFFFu, edge>(in, n, span.base,
+                                                   starts & ~ends1 & (ends2 | (ends3 & letters2)));
     }
     // The first word of the span's text, and of each text that starts in it,
     // keeps its capital even when it is minor.
@@ -171,9 +191,14 @@ MORVEL_INLINE uint64_t title_chunk_raise(const byte* in, size_t n, const chunk_s
 // text has not started yet. `edge` is whether the chunk's loads may reach
 // past the span: a block then takes the bytes past it from its own lanes,
 // a separator moved in past the end.
-template <mode m, bool edge, int fixed_blocks = 0, class S = simd>
+//
+// A whole chunk followed by at least a block of the span may leave in
+// `next_ends` the ends of the block after it (`ends_out`), whose first three
+// bits are the ends past the chunk, and a chunk after one that did takes
+// those of its first block from there (`ends_in`).
+template <mode m, bool edge, int fixed_blocks = 0, bool ends_in = false, bool ends_out = false, class S = simd>
 MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_span& span, const minor_lookup& t,
-                               uint64_t& ends, uint64_t& raised_before, bool& pending) {
+                               uint64_t& ends, uint64_t& raised_before, bool& pending, uint64_t& next_ends) {
     constexpr bool look_ups = has_look_up<S>::value;
     const uint64_t before = (ends >> (63 - span.skip)) & 1;
     const int blocks = fixed_blocks != 0 ? fixed_blocks : span.blocks;
@@ -186,7 +211,11 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
         lowered[k] = v_or(v, v_and(letter_lanes, splat(case_bit)));
         const unsigned o = static_cast<unsigned>(span.offset[k]);
         letter |= simd::bits(letter_lanes) << o;
-        word_ends |= simd::bits(title_end_lanes<m>(v)) << o;
+        if (ends_in && k == 0) {
+            word_ends |= next_ends;
+        } else {
+            word_ends |= simd::bits(title_end_lanes<m>(v)) << o;
+        }
         if constexpr (m != mode::nul_free) text_ends |= text_end_bits<m>(v) << o;
         if constexpr (look_ups) {
             vec x1, x2;
@@ -204,12 +233,26 @@ MORVEL_INLINE void title_chunk(const byte* in, byte* out, size_t n, const chunk_
             three |= o3 << o;
         }
     }
-    const uint64_t raise =
-        title_chunk_raise<m, edge, S>(in, n, span, before, word_ends, letter, text_ends, one, two, three, ends,
-                                      raised_before, pending);
+    uint64_t raise;
+    if constexpr (ends_out) {
+        const vec next = load(in + span.base + 64);
+        next_ends = simd::bits(title_end_lanes<m>(next));
+        raise = title_chunk_raise<m, edge, S, true>(in, n, span, before, word_ends, letter, text_ends, one, two,
+                                                    three, ends, raised_before, pending, next_ends & 7,
+                                                    simd::bits(letters(next)) & 3);
+    } else {
+        raise = title_chunk_raise<m, edge, S>(in, n, span, before, word_ends, letter, text_ends, one, two, three, ends,
+                                              raised_before, pending);
+    }
     vec bit[4];
     if constexpr (fixed_blocks != 0) {
         for (int k = 0; k < blocks; ++k) bit[k] = v_and(simd::from_bits(raise >> span.offset[k]), splat(case_bit));
+    } else if constexpr (has_spread_case_bits<S>::value) {
+        if (span.valid == 64) {
+            S::spread_case_bits(raise, bit);
+        } else {
+            chunk_case_bits(raise, span, bit);
+        }
     } else {
         chunk_case_bits(raise, span, bit);
     }
@@ -338,23 +381,57 @@ inline void title_fours(const byte* in, byte* out, size_t n, carry& state) {
     state.after_title_separator = ends_title_word(in[n - 1], m);
 }
 
+// A span of one or two blocks (block <= n <= 2 * block) on a tier without
+// look-ups: the first block and the last, which may overlap it or be it, in
+// a function of its own. Inlined into title_chunks, it would start with that
+// function's frame (its registers saved, its arrays of blocks and their
+// guard), which costs a text of 16 bytes more than the work does.
+template <mode m, int blocks>
+MORVEL_NOINLINE void title_bits_short(const byte* in, byte* out, size_t n, carry& state) {
+    const size_t last = n - block;
+    const vec a = load(in), b = load(in + last);
+    const vec letters_a = letters(a), letters_b = letters(b);
+    const uint64_t letter = simd::bits(letters_a) | (blocks == 2 ? simd::bits(letters_b) << last : 0);
+    uint64_t word_ends = simd::bits(title_end_lanes<m>(a)) | ~low_bits(static_cast<unsigned>(n));
+    if constexpr (blocks == 2) word_ends |= simd::bits(title_end_lanes<m>(b)) << last;
+    uint64_t text_ends = 0;
+    if constexpr (m != mode::nul_free) text_ends = text_end_bits<m>(a) | (blocks == 2 ? text_end_bits<m>(b) << last : 0);
+    const uint64_t after_end = (word_ends << 1) | uint64_t{state.after_title_separator};
+    const uint64_t starts = letter & after_end;
+    const uint64_t ends1 = word_ends >> 1, ends2 = word_ends >> 2, ends3 = word_ends >> 3;
+    const uint64_t minor =
+        minor_words_among<0xFFu, true>(in, n, 0, starts & ends1) |
+        minor_words_among<0xFFFFFFu, true>(in, n, 0, starts & ~ends1 & (ends2 | (ends3 & (letter >> 2))));
+    bool pending = state.first_word;
+    const uint64_t firsts = first_after(after_end & ~word_ends, text_ends, pending);
+    const uint64_t raise = starts & ~(minor & ~firsts);
+    const vec raise_a = v_and(simd::from_bits(raise), splat(case_bit));
+    store(out, v_xor(v_or(a, v_and(letters_a, splat(case_bit))), raise_a));
+    if constexpr (blocks == 2) {
+        const vec raise_b = v_and(simd::from_bits(raise >> last), splat(case_bit));
+        store(out + last, v_xor(v_or(b, v_and(letters_b, splat(case_bit))), raise_b));
+    }
+    state.first_word = pending;
+    state.after_title_separator = ends_title_word(in[n - 1], m);
+}
+
 template <mode m>
-inline void title_bits(const byte* in, byte* out, size_t n, carry& state) {
+inline void title_chunks(const byte* in, byte* out, size_t n, carry& state) {
     if constexpr (has_four_lanes<simd>::value) {
         if (n >= 64) return title_fours<m>(in, out, n, state);
     }
     const minor_lookup t = load_minor_lookup();
     bool pending = state.first_word;
-    uint64_t ends = uint64_t{state.after_title_separator} << 63, raised_before = 0;
+    uint64_t ends = uint64_t{state.after_title_separator} << 63, raised_before = 0, next_ends = 0;
     size_t done = 0;
     if (n <= 2 * block && block < 64) {
         // A span of one or two blocks: the first and the last, which may
         // overlap it or be it.
         const chunk_span span{0, {0, n - block, 0, 0}, 2, 0, static_cast<unsigned>(n)};
         if (n == block) {
-            title_chunk<m, true, 1>(in, out, n, span, t, ends, raised_before, pending);
+            title_chunk<m, true, 1>(in, out, n, span, t, ends, raised_before, pending, next_ends);
         } else {
-            title_chunk<m, true, 2>(in, out, n, span, t, ends, raised_before, pending);
+            title_chunk<m, true, 2>(in, out, n, span, t, ends, raised_before, pending, next_ends);
         }
         done = n;
     } else if (n < 64) {
@@ -362,13 +439,37 @@ inline void title_bits(const byte* in, byte* out, size_t n, carry& state) {
         if constexpr (chunk_blocks == 4) {
             chunk_span span{0, {0, 0, 0, 0}, chunk_blocks, 0, static_cast<unsigned>(n)};
             for (int k = 0; k < chunk_blocks; ++k) span.offset[k] = block * k < n - block ? block * k : n - block;
-            title_chunk<m, true, chunk_blocks>(in, out, n, span, t, ends, raised_before, pending);
+            title_chunk<m, true, chunk_blocks>(in, out, n, span, t, ends, raised_before, pending, next_ends);
             done = n;
         }
     }
-    for (; done + 64 + 3 <= n; done += 64) title_chunk<m, false>(in, out, n, full_chunk(done), t, ends, raised_before, pending);
-    for (; done + 64 <= n; done += 64) title_chunk<m, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending);
-    if (done < n) title_chunk<m, true>(in, out, n, last_chunk(n, done), t, ends, raised_before, pending);
+    if constexpr (!has_look_up<simd>::value) {
+        // Without look-ups the three bytes past a chunk cost more to test
+        // one by one than the next chunk's first block does as a vector.
+        if (done + 64 + block <= n) {
+            title_chunk<m, false, 0, false, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending,
+                                                  next_ends);
+            for (done += 64; done + 64 + block <= n; done += 64)
+                title_chunk<m, false, 0, true, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending,
+                                                     next_ends);
+        }
+    }
+    for (; done + 64 + 3 <= n; done += 64)
+        title_chunk<m, false>(in, out, n, full_chunk(done), t, ends, raised_before, pending, next_ends);
+    for (; done + 64 <= n; done += 64)
+        title_chunk<m, true>(in, out, n, full_chunk(done), t, ends, raised_before, pending, next_ends);
+    if (done < n) title_chunk<m, true>(in, out, n, last_chunk(n, done), t, ends, raised_before, pending, next_ends);
     state.first_word = pending;
     state.after_title_separator = ends_title_word(in[n - 1], m);
+}
+
+// A tier without look-ups takes a span of one or two blocks apart from the
+// chunks.
+template <mode m>
+MORVEL_INLINE void title_bits(const byte* in, byte* out, size_t n, carry& state) {
+    if constexpr (!has_look_up<simd>::value) {
+        if (n == block) return title_bits_short<m, 1>(in, out, n, state);
+        if (n <= 2 * block) return title_bits_short<m, 2>(in, out, n, state);
+    }
+    title_chunks<m>(in, out, n, state);
 }
