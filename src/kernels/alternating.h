@@ -66,6 +66,30 @@ inline size_t alternating_ends(const byte* in, byte* out, size_t n, carry& state
         return S::recase(v, folded, letters, letters & odd_places);
     };
     size_t p = 0;
+    // In whole mode four blocks at a time are tested for a NUL on the side
+    // (their least byte), and four with none are converted as a text with no
+    // end, whose 256 lanes keep the phase of the first; so the span needs no
+    // scan before it. One block at a time, the test's branch went the other
+    // way at every other block of text with short NUL-ended lines.
+    if constexpr (m == mode::whole) {
+        const vec even_start = simd::odd_lanes(), odd_start = v_xor(even_start, splat(case_bit));
+        for (; p + 4 * block <= n; p += 4 * block) {
+            const vec a = load(in + p), b = load(in + p + block), c = load(in + p + 2 * block),
+                      d = load(in + p + 3 * block);
+            if (S::eq_bits(S::least(S::least(a, b), S::least(c, d)), splat(0)) == 0) {
+                const vec phase = odd != 0 ? odd_start : even_start;
+                store(out + p, alternating_v(a, phase));
+                store(out + p + block, alternating_v(b, phase));
+                store(out + p + 2 * block, alternating_v(c, phase));
+                store(out + p + 3 * block, alternating_v(d, phase));
+            } else {
+                store(out + p, convert(a, 64));
+                store(out + p + block, convert(b, 64));
+                store(out + p + 2 * block, convert(c, 64));
+                store(out + p + 3 * block, convert(d, 64));
+            }
+        }
+    }
     for (; p + block <= n; p += block) store(out + p, convert(load(in + p), 64));
     if (p < n) {
         const unsigned left = static_cast<unsigned>(n - p);
@@ -100,9 +124,9 @@ MORVEL_INLINE size_t alternating_span(const byte* in, byte* out, size_t n, carry
 
 constexpr size_t alternating_shortest = block;
 
-// The form for a text with no NUL is one range test a block, as lower's; the
-// form that finds the ends takes their parities across the chunk, which costs
-// more than a scan before it (on a Zen 5, 512 MiB of prose in 256 KiB spans:
-// 9.4 ms against 7.0 with the scan, AVX-512 tier; 13.8 against 7.7, AVX2), so
-// every span is scanned first.
-constexpr size_t alternating_finds_nuls_from = no_length;
+// With mask registers the form finds the NULs itself (four blocks at a time,
+// above) at less cost than a scan before it. Without, it takes the ends'
+// parities across every chunk, which costs more than the scan and the form
+// for a text with no NUL (on a Zen 5, 512 MiB of prose in 256 KiB spans: 13.8
+// ms against 7.7 with the scan, AVX2 tier), so every span is scanned first.
+constexpr size_t alternating_finds_nuls_from = has_mask_registers<simd>::value ? 0 : no_length;
