@@ -746,7 +746,15 @@ class InPlace(unittest.TestCase):
         ending = [s for s in signal.valid_signals() if s not in (
             signal.SIGCHLD, signal.SIGCONT, signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU,
             signal.SIGURG, signal.SIGWINCH)]
-        no_core = lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        def no_core():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            # A signal ignored by whatever started the suite (SIGINT and SIGQUIT
+            # for a job started with & by a shell without job control) stays
+            # ignored in the tool, by design, so the tool's own start is made
+            # to see each at its default.
+            for s in ending:
+                if s != signal.SIGKILL:
+                    signal.signal(s, signal.SIG_DFL)
         for sig in ending:
             with self.subTest(signal=sig):
                 for left in self.leftovers():  # of a signal before, had it failed
