@@ -33,24 +33,40 @@ inline minor_lookup load_minor_lookup() {
     }
 }
 
+// The look-ups of one block, v its bytes and x1, x2 the bytes one and two
+// on. Setting the case bit folds a letter of either case onto the small one,
+// and no other byte onto a letter; a look-up whose letter differs from the
+// folded byte finds nothing. `first` holds the sets of the words whose first
+// letter a lane holds (bit 7: the word of that one letter) and `second` those
+// whose second letter the next lane holds, so that the two meet exactly at a
+// word of two letters; `three` is the mask of the lanes that start a word of
+// three letters.
+struct minor_lanes {
+    vec first, second, three;
+};
+
+template <class S = simd>
+inline minor_lanes minor_word_lanes(vec v, vec x1, vec x2, const minor_lookup& t) {
+    const vec folded = v_or(v, splat(case_bit));
+    const vec folded1 = v_or(x1, splat(case_bit));
+    const vec folded2 = v_or(x2, splat(case_bit));
+    const vec i0 = S::nibble_index(folded), i1 = S::nibble_index(folded1);
+    return {v_and(S::look_up(t.first, i0), S::eq(S::look_up(t.first_letter, i0), folded)),
+            v_and(S::look_up(t.second, i1), S::eq(S::look_up(t.second_letter, i1), folded1)),
+            v_and(v_and(S::eq(S::look_up(t.three_letter, i0), folded), S::eq(S::look_up(t.next2, i0), folded1)),
+                  S::eq(S::look_up(t.next3, i0), folded2))};
+}
+
 // The lanes of one block that start a minor word, given the masks of the
 // ends one to three bytes on: by look-ups, from the block v and the blocks
 // one and two bytes on.
 template <class S = simd>
 inline void minor_word_bits(vec v, vec x1, vec x2, const minor_lookup& t, uint64_t& one, uint64_t& two,
                             uint64_t& three) {
-    const vec folded = v_or(v, splat(case_bit));
-    const vec folded1 = v_or(x1, splat(case_bit));
-    const vec folded2 = v_or(x2, splat(case_bit));
-    const vec i0 = S::nibble_index(folded), i1 = S::nibble_index(folded1);
-    const vec first = v_and(S::look_up(t.first, i0), S::eq(S::look_up(t.first_letter, i0), folded));
-    const vec second = v_and(S::look_up(t.second, i1), S::eq(S::look_up(t.second_letter, i1), folded1));
-    const vec three_letters = v_and(v_and(S::eq(S::look_up(t.three_letter, i0), folded),
-                                          S::eq(S::look_up(t.next2, i0), folded1)),
-                                    S::eq(S::look_up(t.next3, i0), folded2));
-    one = S::bits(S::negative(first));  // bit 7: the word of one letter
-    two = ~S::bits(S::eq(v_and(first, second), splat(0))) & low_bits(block);
-    three = S::bits(three_letters);
+    const minor_lanes w = minor_word_lanes<S>(v, x1, x2, t);
+    one = S::bits(S::negative(w.first));  // bit 7: the word of one letter
+    two = ~S::bits(S::eq(v_and(w.first, w.second), splat(0))) & low_bits(block);
+    three = S::bits(w.three);
 }
 
 // The four bytes from `at`; for a word within three bytes of the end of the

@@ -16,22 +16,12 @@
 // end of a text ends a word as a separator does.
 template <mode m, class S = simd>
 inline vec title_v(vec v, vec before, vec x1, vec x2, vec x3, const minor_lookup& t, vec first_words) {
-    // Setting the case bit folds a letter of either case onto the small one,
-    // and no other byte onto a letter; a look-up whose letter differs from
-    // the folded byte finds nothing.
-    const vec folded = v_or(v, splat(case_bit));
-    const vec folded1 = v_or(x1, splat(case_bit));
-    const vec folded2 = v_or(x2, splat(case_bit));
     const vec bit = letter_case_bit(v);
     const vec start = v_and(title_end_lanes<m>(before), bit);
-    const vec i0 = S::nibble_index(folded), i1 = S::nibble_index(folded1);
-    const vec first = v_and(S::look_up(t.first, i0), S::eq(S::look_up(t.first_letter, i0), folded));
-    const vec second = v_and(S::look_up(t.second, i1), S::eq(S::look_up(t.second_letter, i1), folded1));
-    const vec three = v_and(v_and(S::eq(S::look_up(t.three_letter, i0), folded),
-                                  S::eq(S::look_up(t.next2, i0), folded1)),
-                            S::eq(S::look_up(t.next3, i0), folded2));
-    const vec one = S::negative(first);  // bit 7: the word of one letter
-    const vec two = v_and(first, second);
+    const minor_lanes w = minor_word_lanes<S>(v, x1, x2, t);
+    const vec one = S::negative(w.first);  // bit 7: the word of one letter
+    const vec two = v_and(w.first, w.second);
+    const vec three = w.three;
     const vec minor = v_or(v_or(v_and(one, title_end_lanes<m>(x1)), v_and(two, title_end_lanes<m>(x2))),
                            v_and(three, title_end_lanes<m>(x3)));
     const vec raise = v_and(start, v_or(S::eq(minor, splat(0)), first_words));
